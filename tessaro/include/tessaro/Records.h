@@ -355,6 +355,10 @@ struct LibraryBuffer {
   QString ReservedText2;
   tessaro::LiveData* LiveData = nullptr;
   tessaro::ExperimentStore* ExperimentStore = nullptr;
+  // Appended for the busy-flag protocol (BusyFlag.h): 1 while the host's worker is inside
+  // a pass over the store, and how many holds of the busy flag are open.
+  std::int32_t WorkerPass = 0;
+  std::int32_t BusyHolds = 0;
 };
 
 // Fixed text fields: copies at most the field's length less one code unit and always
