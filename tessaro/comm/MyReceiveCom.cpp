@@ -523,7 +523,7 @@ void CMyReceiveCom::SetScopeMode(int slot, int kind, int on) {
 void CMyReceiveCom::RequestBlock(CMyPortRecord& record) {
   const int next = record.NextPacket.load();
   const int end = record.EndPacket.load();
-  if (next >= end) return;  // nothing is left; a request for 0 samples is no request
+  // The start of a sweep asks without looking: a sweep of no samples asks for 0.
   const int count = next + kBlockCount < end ? kBlockCount : end - next;
   record.NextPacket = next + count;
   Write(record, commands::ScopeSamples(next, count));

@@ -51,5 +51,35 @@ TEST_F(GpsWithInterface, EachInterfaceSampleSetCarriesTheLatestPosition) {
   MyCloseDevice(kGps, 0);
 }
 
+// With the event trigger on, the interface stores a set only where the condition begins;
+// the position follows only those sets, so that sample k of the GPS channels stays the
+// position of the interface's sample k.
+TEST_F(GpsWithInterface, TriggeredSetsAloneCarryAPosition) {
+  emulator::EmulatorConfig config = Config(emulator::kTarn, {1, 0, 0, 0});
+  // Above the trigger's high level every other set: every other set begins the condition.
+  config.Generator = [](int, long long sample) { return sample % 4 < 2 ? 80.0 : 20.0; };
+  EmulatedInterface& line = Attach(config);
+  ASSERT_TRUE(OpenAndIdentify(line, emulator::kTarn));
+
+  testsupport::FakeSerialPort receiver(roots_, testsupport::FakeTtyKind::Ublox());
+  ASSERT_EQ(MyOpenDevice(kGps, 0, receiver.PortNumber(), 9600, QString(), 0, QString(), QString(), 0, 0, 0, 0.0f), 1);
+  DeviceInfo& gps = Device(kGpsSlot);
+
+  PrepareMeasurement(50, 1000);
+  ExperimentSettings& s = Device(0).Settings;
+  Write(s.Kind, 2);
+  Write(s.TriggerOn, 1);
+  Write(s.TriggerChannel, 1);
+  Write(s.TriggerType, 1);
+  Write(s.TriggerHigh, 50.0f);
+  MyStartAllDevice(1);
+  ASSERT_TRUE(WaitFor([&] { return Read(Device(0).SampleCount) >= 4; }));
+  MyStopAllDevice(0);
+  // Each stored set is one of four received.
+  EXPECT_TRUE(WaitFor([&] { return Read(gps.SampleCount) == Read(Device(0).SampleCount); }, 5s))
+      << Read(gps.SampleCount) << " positions for " << Read(Device(0).SampleCount) << " sets";
+  MyCloseDevice(kGps, 0);
+}
+
 }  // namespace
 }  // namespace tessaro::test

@@ -200,6 +200,29 @@ TEST_F(Acquisition, OstraIIIStoppedInMemoryModeStillDeliversItsRecording) {
   for (int s = 0; s < recorded; ++s) ASSERT_EQ(LiveValue(0, s), static_cast<float>(SampleValue(0, s))) << s;
 }
 
+// The recorded-count reply asks for the recording; one that comes again while the upload
+// runs must not ask again, or the interface starts over from where the receiver stands
+// while earlier blocks are still on the line, and they are stored twice.
+TEST_F(Acquisition, ARecordedCountDuringTheUploadAsksForNothingMore) {
+  emulator::EmulatorConfig config = Config(emulator::kOstraIII, {1, 0, 0, 0});
+  config.Pacing = true;  // the upload takes the line's time, so that it is seen under way
+  EmulatedInterface& line = Attach(config);
+  ASSERT_TRUE(OpenAndIdentify(line, emulator::kOstraIII));
+  constexpr int kRecorded = 3000;
+  PrepareMeasurement(2, kRecorded);
+  line.Device().ClearCommands();
+  MyStartAllDevice(1);
+  ASSERT_TRUE(WaitFor([&] { return Read(Device(0).RunState) == 3 && Read(Device(0).SampleCount) > 0; }));
+  line.Device().Send(emulator::EncodeRecordedCount(kRecorded, 1));
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_EQ(Read(Device(0).SampleCount), kRecorded);
+  for (int s = 0; s < kRecorded; ++s) ASSERT_EQ(LiveValue(0, s), static_cast<float>(SampleValue(0, s))) << s;
+  const auto commands = line.Device().Commands();
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                          [](const std::string& c) { return c.rfind("S{10,1,", 0) == 0; }),
+            1);
+}
+
 TEST_F(Acquisition, AScopeSweepIsFetchedBlockByBlockAndEndsWithEventSix) {
   EmulatedInterface& line = Attach(Config(emulator::kTarn, {1, 0, 0, 0}));
   ASSERT_TRUE(OpenAndIdentify(line, emulator::kTarn));
@@ -219,6 +242,15 @@ TEST_F(Acquisition, AScopeSweepIsFetchedBlockByBlockAndEndsWithEventSix) {
   EXPECT_EQ(Read(Device(0).SampleCount), 0) << "a scope sweep moves no sample count";
   const auto commands = line.Device().Commands();
   EXPECT_TRUE(InOrder(commands, {"S{88,1,25}", "S{88,2,0,30}", "S{88,2,30,30}", "S{88,2,240,10}"}));
+}
+
+TEST_F(Acquisition, AScopeSweepOfNoSamplesAsksForNoSamples) {
+  EmulatedInterface& line = Attach(Config(emulator::kTarn, {1, 0, 0, 0}));
+  ASSERT_TRUE(OpenAndIdentify(line, emulator::kTarn));
+  Write(Device(0).Settings.Kind, 3);
+  Write(Device(0).Settings.ScopeCount, 0);
+  MyStartScope(0, 0);
+  EXPECT_TRUE(line.Device().WaitForCommand("S{88,2,0,0}", 5s));
 }
 
 TEST_F(Acquisition, AScopeBlockWithABadCheckByteIsDroppedAndOnlyALaterGoodBlockGoesOn) {
