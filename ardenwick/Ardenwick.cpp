@@ -105,6 +105,13 @@ void UseBackend(std::shared_ptr<UsbBackend> backend) {
   l.backend = std::move(backend);
 }
 
+std::shared_ptr<UsbBackend> ActiveBackend() {
+  Library& l = State();
+  std::unique_lock lock(l.gate);
+  if (!l.backend) l.backend = MakeLibusbBackend();
+  return l.backend;
+}
+
 }  // namespace ardenwick
 
 using ardenwick::Library;

@@ -56,30 +56,34 @@ struct Located {
   libusb_device* device = nullptr;
 };
 
+Located LocationOf(libusb_device* d) {
+  Located l;
+  l.device = d;
+  const int bus = libusb_get_bus_number(d);
+  l.order.push_back(bus);
+  l.path = platform::FormatAscii("%d-", bus);
+  std::uint8_t ports[8] = {};
+  const int depth = libusb_get_port_numbers(d, ports, static_cast<int>(sizeof ports));
+  if (depth > 0) {
+    for (int k = 0; k < depth; ++k) {
+      l.order.push_back(ports[k]);
+      l.path += platform::FormatAscii(k == 0 ? "%d" : ".%d", static_cast<int>(ports[k]));
+    }
+  } else {
+    l.order.push_back(-1);
+    l.order.push_back(libusb_get_device_address(d));
+    l.path += platform::FormatAscii("a%d", static_cast<int>(libusb_get_device_address(d)));
+  }
+  return l;
+}
+
 // The present devices of the class, ordered by where they are plugged in.
 std::vector<Located> Locate(const DeviceList& list) {
   std::vector<Located> found;
   for (libusb_device* d : list.Devices()) {
     libusb_device_descriptor descriptor{};
     if (libusb_get_device_descriptor(d, &descriptor) != 0 || descriptor.idVendor != kClassVendorId) continue;
-    Located l;
-    l.device = d;
-    const int bus = libusb_get_bus_number(d);
-    l.order.push_back(bus);
-    l.path = platform::FormatAscii("%d-", bus);
-    std::uint8_t ports[8] = {};
-    const int depth = libusb_get_port_numbers(d, ports, static_cast<int>(sizeof ports));
-    if (depth > 0) {
-      for (int k = 0; k < depth; ++k) {
-        l.order.push_back(ports[k]);
-        l.path += platform::FormatAscii(k == 0 ? "%d" : ".%d", static_cast<int>(ports[k]));
-      }
-    } else {
-      l.order.push_back(-1);
-      l.order.push_back(libusb_get_device_address(d));
-      l.path += platform::FormatAscii("a%d", static_cast<int>(libusb_get_device_address(d)));
-    }
-    found.push_back(std::move(l));
+    found.push_back(LocationOf(d));
   }
   std::sort(found.begin(), found.end(), [](const Located& a, const Located& b) { return a.order < b.order; });
   return found;
@@ -155,6 +159,16 @@ class LibusbDevice : public UsbBackendDevice {
     }
     const int got = libusb_control_transfer(handle_, requestType, request, value, index, data, length, timeoutMs);
     return got < 0 ? -1 : got;
+  }
+
+  int ControlOut(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                 const std::uint8_t* data, std::uint16_t length, unsigned timeoutMs) override {
+    if (handle_ == nullptr || (length > 0 && data == nullptr)) return -1;
+    // libusb takes a writable buffer in both directions; it does not write an OUT one.
+    std::vector<std::uint8_t> bytes(data, data + length);
+    const int sent = libusb_control_transfer(handle_, requestType, request, value, index, bytes.data(), length,
+                                             timeoutMs);
+    return sent < 0 ? -1 : sent;
   }
 
   UsbTransferResult Transfer(std::uint8_t endpoint, std::uint8_t attributes, std::uint8_t* data, int length,
@@ -233,6 +247,17 @@ class LibusbBackend : public UsbBackend {
       if (l.path != path) continue;
       libusb_device_handle* handle = nullptr;
       if (libusb_open(l.device, &handle) != 0) return nullptr;
+      return std::make_unique<LibusbDevice>(context_, handle);
+    }
+    return nullptr;
+  }
+
+  std::unique_ptr<UsbBackendDevice> OpenAt(const std::string& usbPath) override {
+    DeviceList list(context_->ctx);
+    for (libusb_device* d : list.Devices()) {
+      if (LocationOf(d).path != usbPath) continue;
+      libusb_device_handle* handle = nullptr;
+      if (libusb_open(d, &handle) != 0) return nullptr;
       return std::make_unique<LibusbDevice>(context_, handle);
     }
     return nullptr;

@@ -32,10 +32,18 @@ struct UsbTransferResult {
 class UsbBackendDevice {
  public:
   virtual ~UsbBackendDevice() = default;
-  // A request of type 0x80 (standard, device to host) on endpoint 0. Returns the bytes
-  // received into `data`, at most `length`, or -1.
+  // A request from device to host on endpoint 0: standard (type 0x80) or vendor (0xC0).
+  // Returns the bytes received into `data`, at most `length`, or -1.
   virtual int ControlIn(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                         std::uint8_t* data, std::uint16_t length, unsigned timeoutMs) = 0;
+  // A request from host to device on endpoint 0 (a vendor request, type 0x40). It claims no
+  // interface, so a kernel driver bound to the device keeps it. Returns the bytes sent
+  // from `data` (0 for none), or -1.
+  virtual int ControlOut(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                         const std::uint8_t* data, std::uint16_t length, unsigned timeoutMs) {
+    (void)requestType, (void)request, (void)value, (void)index, (void)data, (void)length, (void)timeoutMs;
+    return -1;
+  }
   // One bulk or interrupt transfer (by `attributes`); the direction is bit 7 of `endpoint`.
   virtual UsbTransferResult Transfer(std::uint8_t endpoint, std::uint8_t attributes, std::uint8_t* data, int length,
                                      unsigned timeoutMs) = 0;
@@ -54,7 +62,17 @@ class UsbBackend {
   virtual std::vector<std::string> PresentDevices() = 0;
   // Opens the device at `path`; null when it is gone or cannot be opened.
   virtual std::unique_ptr<UsbBackendDevice> Open(const std::string& path) = 0;
+  // Opens the device at a USB path ("1-2.4": the bus, then the ports from the root, as
+  // sysfs names the device's folder), whatever its vendor; null when none is there.
+  virtual std::unique_ptr<UsbBackendDevice> OpenAt(const std::string& usbPath) {
+    (void)usbPath;
+    return nullptr;
+  }
 };
+
+// The backend the USB_ functions use (libusb unless one was set); null only when libusb
+// cannot start.
+ARDENWICK_CPP_API std::shared_ptr<UsbBackend> ActiveBackend();
 
 // Closes whatever the USB_ functions hold open and makes them use `backend` from now on;
 // null goes back to libusb.

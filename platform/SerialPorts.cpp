@@ -143,6 +143,7 @@ std::vector<SerialPortInfo> ListSerialPorts(const SerialRoots& roots) {
         info.IsUsb = true;
         info.UsbVendor = ReadHexId(up / "idVendor");
         info.UsbProduct = ReadHexId(up / "idProduct");
+        info.UsbPath = QString::fromStdString(up.filename().string());
         break;
       }
     }

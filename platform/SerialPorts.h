@@ -32,6 +32,9 @@ struct SerialPortInfo {
   bool IsUsb = false;
   int UsbVendor = 0;    // the USB device's ids; 0 when not USB or unreadable
   int UsbProduct = 0;
+  // The USB device's folder name in sysfs ("1-2.4": bus, then the ports from the root),
+  // the form under which libusb's backend finds it; empty when not USB.
+  QString UsbPath;
   QString Description;  // the device name alone: "CP210x USB to UART Bridge"
   QString FriendlyName; // "CP210x USB to UART Bridge (COM101)"
 };

@@ -85,6 +85,7 @@ TEST(SerialPortList, NamesEachKindOfPortAsTheDialogsExpect) {
     EXPECT_EQ(port->IsUsb, c.usb) << c.friendlyName;
     EXPECT_EQ(port->UsbVendor, c.kind.UsbVendor) << c.friendlyName;
     EXPECT_EQ(port->UsbProduct, c.kind.UsbProduct) << c.friendlyName;
+    EXPECT_EQ(port->UsbPath, c.usb ? QStringLiteral("1-1") : QString()) << c.friendlyName;
     EXPECT_EQ(port->Driver, c.kind.Driver) << c.friendlyName;
     EXPECT_EQ(port->DevicePath, roots.Dev() + QLatin1Char('/') + c.kind.TtyName);
   }
@@ -166,6 +167,22 @@ TEST(SerialPortList, ToleratesOddDeviceData) {
   EXPECT_EQ(ports[1].FriendlyName, QStringLiteral("USB Serial Device (COM104)"));
   EXPECT_TRUE(ports[1].IsUsb);
   EXPECT_EQ(ports[1].UsbVendor, 0);
+}
+
+TEST(SerialPortList, TheUsbPathIsTheFolderThatHoldsTheIds) {
+  FakeSerialRoots roots;
+  // A bridge behind a hub: bus 3, hub on root port 2, bridge on the hub's port 4.
+  const QString bridge = QStringLiteral("devices/pci0000:00/usb3/3-2/3-2.4");
+  roots.WriteSysfsFile(bridge + QStringLiteral("/idVendor"), "10c4\n");
+  roots.WriteSysfsFile(bridge + QStringLiteral("/idProduct"), "ea60\n");
+  roots.WriteSysfsFile(QStringLiteral("devices/pci0000:00/usb3/3-2/idVendor"), "05e3\n");
+  roots.WriteSysfsFile(bridge + QStringLiteral("/3-2.4:1.0/ttyUSB6/port_number"), "0\n");
+  roots.MakeSysfsLink(QStringLiteral("class/tty/ttyUSB6/device"),
+                      roots.Sysfs() + QLatin1Char('/') + bridge + QStringLiteral("/3-2.4:1.0/ttyUSB6"));
+  const auto ports = ListSerialPorts(roots.Roots());
+  ASSERT_EQ(ports.size(), 1u);
+  EXPECT_EQ(ports[0].UsbPath, QStringLiteral("3-2.4"));
+  EXPECT_EQ(ports[0].UsbVendor, 0x10c4);
 }
 
 TEST(SerialPortList, MissingTreesGiveNoPorts) {

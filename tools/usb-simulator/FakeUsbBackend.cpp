@@ -20,6 +20,7 @@ struct FakeUsbBackend::Shared {
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   std::map<int, std::shared_ptr<Port>> ports;
+  std::map<std::string, std::shared_ptr<Port>> bridges;  // by USB path, not of the class
   int openHandles = 0;
   long long opens = 0;
   int violations = 0;
@@ -49,9 +50,22 @@ class FakeHandle : public ardenwick::UsbBackendDevice {
       shared_->Violation();
       return -1;
     }
-    if (!port_->present || requestType != 0x80 || request != 6 || data == nullptr) return -1;
+    if (!port_->present || data == nullptr) return -1;
+    if (requestType != 0x80 || request != 6) {
+      return port_->device->ControlIn(requestType, request, value, index, data, length);
+    }
     return port_->device->GetDescriptor(static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF),
                                         index, data, length);
+  }
+
+  int ControlOut(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                 const std::uint8_t* data, std::uint16_t length, unsigned /*timeoutMs*/) override {
+    if (closed_) {
+      shared_->Violation();
+      return -1;
+    }
+    if (!port_->present || (length > 0 && data == nullptr)) return -1;
+    return port_->device->ControlOut(requestType, request, value, index, data, length);
   }
 
   ardenwick::UsbTransferResult Transfer(std::uint8_t endpoint, std::uint8_t /*attributes*/, std::uint8_t* data,
@@ -168,6 +182,43 @@ std::unique_ptr<ardenwick::UsbBackendDevice> FakeUsbBackend::Open(const std::str
     return std::make_unique<FakeHandle>(shared_, port);
   }
   return nullptr;
+}
+
+std::shared_ptr<Cp210xBridge> FakeUsbBackend::PlugBridge(const std::string& usbPath, int partNumber) {
+  auto bridge = std::make_shared<Cp210xBridge>(partNumber);
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->bridges.count(usbPath) != 0) return nullptr;
+  auto p = std::make_shared<Port>();
+  p->device = bridge;
+  p->address = shared_->nextAddress++;
+  if (shared_->nextAddress > 127) shared_->nextAddress = 2;
+  shared_->bridges[usbPath] = std::move(p);
+  return bridge;
+}
+
+bool FakeUsbBackend::UnplugBridge(const std::string& usbPath) {
+  std::lock_guard lock(shared_->mutex);
+  const auto it = shared_->bridges.find(usbPath);
+  if (it == shared_->bridges.end()) return false;
+  it->second->present = false;
+  shared_->bridges.erase(it);
+  return true;
+}
+
+std::unique_ptr<ardenwick::UsbBackendDevice> FakeUsbBackend::OpenAt(const std::string& usbPath) {
+  std::lock_guard lock(shared_->mutex);
+  std::shared_ptr<Port> port;
+  if (const auto b = shared_->bridges.find(usbPath); b != shared_->bridges.end()) {
+    port = b->second;
+  } else {
+    for (const auto& [number, p] : shared_->ports) {
+      if (PathOf(number) == usbPath) port = p;
+    }
+  }
+  if (!port || port->device->Description().OpenFails) return nullptr;
+  ++shared_->openHandles;
+  ++shared_->opens;
+  return std::make_unique<FakeHandle>(shared_, port);
 }
 
 int FakeUsbBackend::OpenHandles() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ardenwick/UsbBackend.h"
+#include "tools/usb-simulator/Cp210xBridge.h"
 #include "tools/usb-simulator/SensorModule.h"
 #include "tools/usb-simulator/SimulatedDevice.h"
 
@@ -29,8 +30,16 @@ class FakeUsbBackend : public ardenwick::UsbBackend {
   bool Unplug(int port);
   void UnplugAll();
 
+  // A CP210x USB-to-UART bridge at a USB path ("1-1", the path of a FakeSerialPort's
+  // device): not of the class, so never listed, reached only by OpenAt. Null when a
+  // bridge is there already.
+  std::shared_ptr<Cp210xBridge> PlugBridge(const std::string& usbPath, int partNumber = 3);
+  bool UnplugBridge(const std::string& usbPath);
+
   std::vector<std::string> PresentDevices() override;
   std::unique_ptr<ardenwick::UsbBackendDevice> Open(const std::string& path) override;
+  // A bridge at the path, or a device of a port by its listed path.
+  std::unique_ptr<ardenwick::UsbBackendDevice> OpenAt(const std::string& usbPath) override;
 
   // Handles open now, and opened in all.
   int OpenHandles() const;

@@ -51,6 +51,12 @@ void SensorModule::SetValues(ValueGenerator values) {
   config_.Values = std::move(values);
 }
 
+void SensorModule::HoldReads(bool hold) {
+  std::lock_guard lock(mutex_);
+  holdReads_ = hold;
+  changed_.notify_all();
+}
+
 ardenwick::UsbTransferResult SensorModule::Out(std::uint8_t endpoint, const std::uint8_t* data, int length) {
   if (endpoint != kBulkOut) return {ardenwick::UsbStatus::kStalled, 0};
   std::lock_guard lock(mutex_);
@@ -82,7 +88,15 @@ ardenwick::UsbTransferResult SensorModule::Out(std::uint8_t endpoint, const std:
 
 ardenwick::UsbTransferResult SensorModule::In(std::uint8_t endpoint, std::uint8_t* data, int length) {
   if (endpoint != kBulkIn) return {ardenwick::UsbStatus::kStalled, 0};
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  const auto canSend = [this] { return !config_.Silent && (!outgoing_.empty() || state_.Running); };
+  if (!canSend() && config_.ReadTimeoutMs > 0) {
+    ++state_.ReadsWaiting;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::milliseconds(config_.ReadTimeoutMs), canSend);
+    --state_.ReadsWaiting;
+    changed_.notify_all();
+  }
   if (config_.Silent) return {ardenwick::UsbStatus::kTimedOut, 0};
   if (outgoing_.empty() && state_.Running) {
     const long long n = runValues_++;
@@ -96,6 +110,13 @@ ardenwick::UsbTransferResult SensorModule::In(std::uint8_t endpoint, std::uint8_
                                   static_cast<std::size_t>(std::max(config_.ReplyChunk, 1)), outgoing_.size()});
   std::memcpy(data, outgoing_.data(), n);
   outgoing_.erase(0, n);
+  if (holdReads_) {
+    ++state_.ReadsHeld;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !holdReads_; });
+    --state_.ReadsHeld;
+    changed_.notify_all();
+  }
   return {ardenwick::UsbStatus::kOk, static_cast<int>(n)};
 }
 

@@ -30,6 +30,10 @@ struct ModuleConfig {
   int Decimals = 3;            // of the value texts
   bool Silent = false;         // takes packets, never answers
   int ReplyChunk = 64;         // an IN read gives at most this many bytes
+  // A read with nothing to send waits this long for something (a packet of the library that
+  // makes an answer, or a start) before it times out, as a real module's read waits out the
+  // library's time-out (1000 ms). 0: it times out at once.
+  int ReadTimeoutMs = 0;
   std::u16string Serial = u"SM000001";
 };
 
@@ -44,6 +48,8 @@ struct ModuleState {
   int Identifications = 0;     // 1003 queries
   long long ValuesSent = 0;    // value packets, all runs
   int BadPackets = 0;          // checksum or fields wrong: ignored
+  int ReadsWaiting = 0;        // reads waiting now for something to send
+  int ReadsHeld = 0;           // reads held now with their bytes (HoldReads)
   std::vector<std::string> Packets;  // bodies of the good packets, oldest first
 };
 
@@ -59,6 +65,9 @@ class SensorModule : public SimulatedDevice {
   void SetIdText(std::string text);
   void SetSilent(bool silent);
   void SetValues(ValueGenerator values);
+  // While held, a read that has bytes to give takes them and then waits until released: a
+  // value on its way while the library acts.
+  void HoldReads(bool hold);
 
   ardenwick::UsbTransferResult Out(std::uint8_t endpoint, const std::uint8_t* data, int length) override;
   ardenwick::UsbTransferResult In(std::uint8_t endpoint, std::uint8_t* data, int length) override;
@@ -75,6 +84,7 @@ class SensorModule : public SimulatedDevice {
   std::string incoming_;  // bytes from the library not yet ending in a packet
   std::string outgoing_;  // bytes for the library not yet read
   long long runValues_ = 0;
+  bool holdReads_ = false;
 };
 
 // A device of the class (vendor 0x0547) that is not a sensor module.

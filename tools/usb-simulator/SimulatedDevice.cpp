@@ -75,6 +75,15 @@ int SimulatedDevice::GetDescriptor(std::uint8_t type, std::uint8_t index, std::u
   return static_cast<int>(n);
 }
 
+int SimulatedDevice::ControlIn(std::uint8_t, std::uint8_t, std::uint16_t, std::uint16_t, std::uint8_t*, std::uint16_t) {
+  return -1;
+}
+
+int SimulatedDevice::ControlOut(std::uint8_t, std::uint8_t, std::uint16_t, std::uint16_t, const std::uint8_t*,
+                                std::uint16_t) {
+  return -1;
+}
+
 ardenwick::UsbTransferResult SimulatedDevice::Out(std::uint8_t /*endpoint*/, const std::uint8_t* /*data*/, int length) {
   return {ardenwick::UsbStatus::kOk, length};
 }

@@ -41,6 +41,12 @@ class SimulatedDevice {
   virtual ardenwick::UsbTransferResult Out(std::uint8_t endpoint, const std::uint8_t* data, int length);
   virtual ardenwick::UsbTransferResult In(std::uint8_t endpoint, std::uint8_t* data, int length);
   virtual void Reset() {}
+  // Requests on endpoint 0 other than GET_DESCRIPTOR: by default the device stalls (-1).
+  // In: the bytes copied into `data`; out: the bytes taken from it.
+  virtual int ControlIn(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                        std::uint8_t* data, std::uint16_t length);
+  virtual int ControlOut(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                         const std::uint8_t* data, std::uint16_t length);
 
  private:
   const DeviceDescription description_;
