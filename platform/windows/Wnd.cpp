@@ -187,6 +187,8 @@ bool CWnd::Attach(QWidget* widget) {
   return true;
 }
 
+CWnd* CWnd::FromHandle(const QWidget* widget) { return widget != nullptr ? detail::OwnerOf(widget) : nullptr; }
+
 QWidget* CWnd::Detach() {
   QWidget* widget = widget_.data();
   const bool owned = ownsWidget_;

@@ -47,6 +47,8 @@ class CWnd {
   // Adopts a window made elsewhere (the host's frame), for use as a parent or owner.
   bool Attach(QWidget* widget);
   QWidget* Detach();
+  // The object that holds `widget` (made or attached by this layer), or null.
+  static CWnd* FromHandle(const QWidget* widget);
   // Destroys the window and its child windows; then PostNcDestroy runs (which may
   // delete this object), so callers must not touch the object afterwards.
   virtual bool DestroyWindow();

@@ -14,14 +14,15 @@ int CMessageBoxService::ShowMessage(const QString& text, const QString& caption,
 void CMessageBoxService::StopRequests() { platform::StopGuiRequests(); }
 void CMessageBoxService::ResumeRequests() { platform::ResumeGuiRequests(); }
 
-namespace {
-CMessageBoxService g_service;
-}  // namespace
+CMessageBoxService& MessageBoxes() {
+  static CMessageBoxService service;
+  return service;
+}
 
-void InstallMessageBoxes() { SetMessageService(&g_service); }
+void InstallMessageBoxes() { SetMessageService(&MessageBoxes()); }
 
 void RemoveMessageBoxes() {
-  if (&Messages() == &g_service) SetMessageService(nullptr);
+  if (&Messages() == &MessageBoxes()) SetMessageService(nullptr);
 }
 
 }  // namespace tessaro

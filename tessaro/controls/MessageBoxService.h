@@ -18,6 +18,8 @@ class CMessageBoxService final : public MessageService {
 // Installs the message-box service for the core's messages (once a QApplication exists,
 // typically when the host hands its window to the library); Remove restores the default.
 void InstallMessageBoxes();
+// The one message-box service of the process.
+CMessageBoxService& MessageBoxes();
 void RemoveMessageBoxes();
 
 }  // namespace tessaro

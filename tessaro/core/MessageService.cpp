@@ -34,4 +34,6 @@ MessageService& Messages() {
 
 void SetMessageService(MessageService* service) { g_service.store(service, std::memory_order_release); }
 
+MessageService* InstalledMessageService() { return g_service.load(std::memory_order_acquire); }
+
 }  // namespace tessaro

@@ -27,5 +27,7 @@ class MessageService {
 MessageService& Messages();
 // Installs a service (not owned); nullptr restores the default.
 void SetMessageService(MessageService* service);
+// The installed service, or null while the default answers.
+MessageService* InstalledMessageService();
 
 }  // namespace tessaro

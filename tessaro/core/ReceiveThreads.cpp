@@ -9,14 +9,13 @@
 #include "tessaro/comm/MyReceiveUSB.h"
 #include "tessaro/comm/MyReceiveVI.h"
 #include "tessaro/core/MessageService.h"
-#include "tessaro/core/ModelessWindowFactory.h"
+#include "tessaro/core/DialogFactory.h"
 #include "tessaro/core/TessaroApp.h"
+#include "tessaro/core/WindowsHalf.h"
 
 namespace tessaro {
 
 namespace {
-
-std::atomic<ModelessWindowFactory*> g_windowFactory{nullptr};
 
 using ThreadFactory = CMyUIThread* (*)();
 
@@ -35,12 +34,6 @@ Receiver* ThreadOfKind(const std::vector<std::unique_ptr<ReceiveThreadEntry>>& t
 }
 
 }  // namespace
-
-ModelessWindowFactory* InstalledWindowFactory() { return g_windowFactory.load(std::memory_order_acquire); }
-
-void SetModelessWindowFactory(ModelessWindowFactory* factory) {
-  g_windowFactory.store(factory, std::memory_order_release);
-}
 
 CMyReceiveCom* CTessaroApp::ComThread() const { return ThreadOfKind<CMyReceiveCom>(receiveThreads_, kSerialInterface); }
 CMyReceiveUSB* CTessaroApp::UsbThread() const { return ThreadOfKind<CMyReceiveUSB>(receiveThreads_, kUsbSensors); }
@@ -66,12 +59,38 @@ void CTessaroApp::SetParentWnd(QWidget* owner) {
   }
   CMyReceiveCom* com = ComThread();
   if (CMyReceiveGPS* gps = GpsThread(); com != nullptr && gps != nullptr) com->GpsThread.store(gps);
-  if (ModelessWindowFactory* factory = InstalledWindowFactory()) factory->CreateWindows(owner, modelessWindows_);
+  // The dialogs come with the host's window; a factory a test installed stays.
+  if (InstalledDialogFactory() == nullptr) {
+    if (WindowsHalf* half = RegisteredWindowsHalf()) {
+      if (DialogFactory* factory = half->DialogFactoryForProcess()) {
+        SetDialogFactory(factory);
+        ownFactory_ = factory;
+      }
+    }
+  }
+  for (int kind = 0; kind < kModelessKinds; ++kind) {
+    auto entry = std::make_unique<ModelessWindowEntry>();
+    entry->Kind = kind;
+    if (DialogFactory* factory = InstalledDialogFactory()) entry->Window = factory->CreateModeless(kind, owner);
+    modelessWindows_.push_back(std::move(entry));
+  }
+}
+
+ModelessWindow* CTessaroApp::ModelessWindowOf(int kind) const {
+  if (kind < 0 || static_cast<std::size_t>(kind) >= modelessWindows_.size()) return nullptr;
+  ModelessWindow* window = modelessWindows_[static_cast<std::size_t>(kind)]->Window.get();
+  return window != nullptr && window->Exists() ? window : nullptr;
 }
 
 void CTessaroApp::FreeParentWnd() {
-  if (ModelessWindowFactory* factory = InstalledWindowFactory()) factory->DestroyWindows(modelessWindows_);
+  // The windows go before the threads, so that none of their timers acts on a device
+  // being closed.
+  for (const auto& entry : modelessWindows_) {
+    if (entry->Window != nullptr) entry->Window->Destroy();
+  }
   modelessWindows_.clear();
+  if (ownFactory_ != nullptr && InstalledDialogFactory() == ownFactory_) SetDialogFactory(nullptr);
+  ownFactory_ = nullptr;
   if (receiveThreads_.empty()) return;
   if (CMyReceiveCom* com = ComThread()) com->GpsThread.store(nullptr);
   // A thread waiting for a message box would wait for this very thread: it is answered

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "tessaro/core/ListLoading.h"
+#include "tessaro/core/MessageService.h"
+#include "tessaro/core/WindowsHalf.h"
 #include "tessaro/core/SampleArrays.h"
 
 namespace tessaro {
@@ -47,6 +49,16 @@ constexpr SlotLayout kSlots[kDeviceSlotCount] = {
 
 int CTessaroApp::InitialTessaro(QString baseFolder, int languageId) {
   if (buffer_ == nullptr) return 0;
+  // From here on the library's messages reach the user as message boxes, when the
+  // process can show them and no test answers them.
+  if (InstalledMessageService() == nullptr) {
+    if (WindowsHalf* half = RegisteredWindowsHalf()) {
+      if (MessageService* service = half->MessageServiceForProcess()) {
+        SetMessageService(service);
+        ownMessages_ = service;
+      }
+    }
+  }
   LibraryBuffer& b = *buffer_;
   b.BaseFolder = baseFolder;
   b.LanguageId = languageId;
@@ -157,6 +169,8 @@ void CTessaroApp::FreeTessaro() {
   ReleaseResourceString();
   ReleaseLanguageList();
   buffer_ = nullptr;
+  if (ownMessages_ != nullptr && InstalledMessageService() == ownMessages_) SetMessageService(nullptr);
+  ownMessages_ = nullptr;
 }
 
 }  // namespace tessaro

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tessaro/Records.h"
+#include "tessaro/core/DialogFactory.h"
 #include "tessaro/core/ListItems.h"
 
 class CMyUIThread;
@@ -21,6 +22,7 @@ namespace tessaro {
 class CMyReceiveCom;
 class CMyReceiveGPS;
 class CMyReceiveUSB;
+class MessageService;
 
 struct ReceiveThreadEntry {
   int Type = 0;
@@ -29,7 +31,7 @@ struct ReceiveThreadEntry {
 
 struct ModelessWindowEntry {
   int Kind = 0;
-  void* Window = nullptr;
+  std::unique_ptr<ModelessWindow> Window;  // null when the window could not be made
 };
 
 // The ten one-character texts whose first two are the decimal-separator choices.
@@ -220,6 +222,36 @@ class CTessaroApp {
   void StopAllDevice(int flag);
   void AllEventCheck();
 
+  // ---- Dialogs and the modeless windows -----------------------------------------------
+  // Each modal launcher runs its dialog on the GUI thread through the installed dialog
+  // factory; off the GUI thread, without an application object or without a factory no
+  // dialog runs and the launcher gives its cancelled result. Outputs are copied back only
+  // after OK; a null output pointer gives the failure result without running the dialog.
+  int ProjectManager(QWidget* parent);
+  int InterfaceUpgrade(QWidget* parent, int port, int modeFlag, QString firmwarePath, QString patchPath, int word);
+  int SettingRange(QWidget* parent, int value, float* minimum, float* maximum, QString text1, QString text2);
+  int SetRecordDisplay(QWidget* parent, int x, int y, int* flags);
+  int SetSaveFlag(QWidget* parent);
+  int SetGraphProperty(QWidget* parent, int* properties, int word);
+  int SetDragFormula(QWidget* parent, int* values, int word);
+  // The dialog's output text; empty when cancelled.
+  QString PrintMyPreview(QWidget* parent, QString text);
+  int SetFormulaSel(QWidget* parent, int* value1, int* value2, QString* text1, QString* text2);
+  void CameraManager(QWidget* parent);
+  void ReplayControl(QWidget* parent);
+  void MessageDialog(QWidget* parent, int value1, int value2, QString line1, QString line2, QString line3);
+  // The dialog's title text; empty when cancelled.
+  QString SetTitleDialog(QWidget* parent, QString title);
+  int ChangeLanguage(QWidget* parent);
+  int AddData(QWidget* parent);
+  int OpenDeviceManager(QWidget* parent, int kind);
+  static int SetObjectProperty(int, int, int) { return -1; }
+  int ConnectDevice(int tab);
+  int DataManager();
+  int ConnectGPS();
+  // The modeless window of `kind`, or null when it does not exist (or went with its owner).
+  ModelessWindow* ModelessWindowOf(int kind) const;
+
   std::vector<std::unique_ptr<ReceiveThreadEntry>>& ReceiveThreads() { return receiveThreads_; }
   std::vector<std::unique_ptr<ModelessWindowEntry>>& ModelessWindows() { return modelessWindows_; }
 
@@ -241,6 +273,9 @@ class CTessaroApp {
   std::vector<std::unique_ptr<ProjectListItem>> projects_;
   std::vector<std::unique_ptr<ReceiveThreadEntry>> receiveThreads_;
   std::vector<std::unique_ptr<ModelessWindowEntry>> modelessWindows_;
+  // What the library installed itself (a test's doubles are left alone).
+  MessageService* ownMessages_ = nullptr;
+  DialogFactory* ownFactory_ = nullptr;
 };
 
 // The one application object of the library.

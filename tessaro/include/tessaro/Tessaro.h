@@ -112,3 +112,31 @@ TESSARO_API void MyPauseAllDevice();
 TESSARO_API void MyStopAllDevice(int flag);
 TESSARO_API void MyAllEventCheck();
 TESSARO_API void MySetScopeInterval(int kind, int slot, int value);
+
+// Dialogs and windows of the library. Each modal one runs on the host's GUI thread with
+// the given window as owner (null: none) and copies its outputs back only after OK;
+// the device manager, data manager and GPS viewer live from MySetParentWnd to
+// MyFreeParentWnd and are only shown here.
+TESSARO_API int MyChangeLanguage(QWidget* parent);
+TESSARO_API int MyProjectManager(QWidget* parent);
+TESSARO_API int MyAddData(QWidget* parent);
+TESSARO_API int MyInterfaceUpgrade(QWidget* parent, int port, int modeFlag, QString firmwarePath, QString patchPath,
+                                   int word);
+TESSARO_API int MyOpenDeviceManager(QWidget* parent, int kind);
+TESSARO_API int MyConnectDevice(int tab);
+TESSARO_API int MyDataManager();
+TESSARO_API int MySetObjectProperty(int value1, int value2, int value3);
+TESSARO_API int MySettingRange(QWidget* parent, int value, float* minimum, float* maximum, QString text1,
+                               QString text2);
+TESSARO_API int MySetRecordDisplay(QWidget* parent, int x, int y, int* flags);
+TESSARO_API int MySetSaveFlag(QWidget* parent);
+TESSARO_API int MySetGraphProperty(QWidget* parent, int* properties, int word);
+TESSARO_API int MySetDragFormula(QWidget* parent, int* values, int word);
+TESSARO_API int MyPrintMyPreview(QWidget* parent, QString text, QString* out);
+TESSARO_API int MySetFormulaSel(QWidget* parent, int* value1, int* value2, QString* text1, QString* text2);
+TESSARO_API void MyCameraManager(QWidget* parent);
+TESSARO_API void MyReplayControl(QWidget* parent);
+TESSARO_API void MyMessageDialog(QWidget* parent, int value1, int value2, QString line1, QString line2,
+                                 QString line3);
+TESSARO_API int MySetTitleDialog(QWidget* parent, QString* out, QString title);
+TESSARO_API int MyConnectGPS();

@@ -1,6 +1,7 @@
 #pragma once
 // A message service that records what the library shows and answers with a set button.
 #include <QString>
+#include <QStringList>
 
 #include <mutex>
 #include <vector>

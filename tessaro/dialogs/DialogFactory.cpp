@@ -1,0 +1,63 @@
+#include "tessaro/dialogs/DialogFactory.h"
+
+#include <QApplication>
+
+#include "tessaro/controls/MessageBoxService.h"
+#include "tessaro/controls/MyMsgDlg.h"
+#include "tessaro/core/WindowsHalf.h"
+
+namespace tessaro {
+
+int CDialogFactory::RunMessage(QWidget* parent, MessageDialogFields& fields) {
+  const ParentWindow owner(parent);
+  CMyMsgDlg dialog(owner.Get());
+  dialog.Line1 = fields.Lines[0];
+  dialog.Line2 = fields.Lines[1];
+  dialog.Line3 = fields.Lines[2];
+  dialog.Setting1 = fields.Value1;
+  dialog.Setting2 = fields.Value2;
+  return dialog.DoModal();
+}
+
+std::unique_ptr<ModelessWindow> CDialogFactory::CreateModeless(int kind, QWidget* owner) {
+  // The device manager, the data manager and the GPS viewer join here as they are built.
+  (void)kind;
+  (void)OwnerWindow(owner);
+  return nullptr;
+}
+
+std::shared_ptr<ParentWindow> CDialogFactory::OwnerWindow(QWidget* owner) {
+  if (std::shared_ptr<ParentWindow> current = owner_.lock(); current != nullptr && current->Widget() == owner)
+    return current;
+  auto made = std::make_shared<ParentWindow>(owner);
+  owner_ = made;
+  return made;
+}
+
+CDialogFactory& TheDialogFactory() {
+  static CDialogFactory factory;
+  return factory;
+}
+
+namespace {
+
+// Offered to the core when the library loads; real boxes and dialogs need a QApplication.
+class WidgetsWindowsHalf final : public WindowsHalf {
+ public:
+  WidgetsWindowsHalf() { RegisterWindowsHalf(this); }
+  ~WidgetsWindowsHalf() override { RegisterWindowsHalf(nullptr); }
+
+  MessageService* MessageServiceForProcess() override {
+    return HasApplication() ? &MessageBoxes() : nullptr;
+  }
+  DialogFactory* DialogFactoryForProcess() override { return HasApplication() ? &TheDialogFactory() : nullptr; }
+
+ private:
+  static bool HasApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+};
+
+const WidgetsWindowsHalf g_windowsHalf;
+
+}  // namespace
+
+}  // namespace tessaro

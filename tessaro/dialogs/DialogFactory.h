@@ -1,0 +1,29 @@
+#pragma once
+// The windows half's dialog factory: the library's real dialogs and modeless windows.
+// Each dialog, once built, is run from one override here; the others answer "not
+// created" through the base class.
+#include <memory>
+
+#include "tessaro/core/DialogFactory.h"
+#include "tessaro/dialogs/ParentWindow.h"
+
+namespace tessaro {
+
+class CDialogFactory : public DialogFactory {
+ public:
+  int RunMessage(QWidget* parent, MessageDialogFields& fields) override;
+
+  std::unique_ptr<ModelessWindow> CreateModeless(int kind, QWidget* owner) override;
+
+ protected:
+  // One owner object for all the windows of one host window.
+  std::shared_ptr<ParentWindow> OwnerWindow(QWidget* owner);
+
+ private:
+  std::weak_ptr<ParentWindow> owner_;
+};
+
+// The factory the library installs while the host's window is set (one per process).
+CDialogFactory& TheDialogFactory();
+
+}  // namespace tessaro
