@@ -154,8 +154,10 @@ void CMyReceiveUSB::ModulePass() {
     return;
   }
   if (pending == 0 && queried == 1) {
+    // Taken before the run state is read: a stop from here on ends the run of this pass.
+    const unsigned run = runGeneration_.load();
     if (DeviceInfo* device = Device(); device != nullptr && Running.load() == kRunning && ModuleCount.load() != 0) {
-      Poll(*device);
+      Poll(*device, run);
     }
     PlugCheck();
     return;
@@ -201,7 +203,7 @@ void CMyReceiveUSB::Identify() {
   replugMark_ = false;
 }
 
-void CMyReceiveUSB::Poll(DeviceInfo& device) {
+void CMyReceiveUSB::Poll(DeviceInfo& device, unsigned run) {
   const int count = ModuleCount.load();
   if (Request.load() == kZeroSettingRequest) {
     const int zero = ZeroModule.load();
@@ -212,10 +214,12 @@ void CMyReceiveUSB::Poll(DeviceInfo& device) {
     return;
   }
   Pause(kPollPauseMs);
-  PollModules(device);
+  PollRun(device, run);
 }
 
-void CMyReceiveUSB::PollModules(DeviceInfo& device) {
+void CMyReceiveUSB::PollModules(DeviceInfo& device) { PollRun(device, runGeneration_.load()); }
+
+void CMyReceiveUSB::PollRun(DeviceInfo& device, unsigned run) {
   const int count = ModuleCount.load();
   // A module pulled out and plugged in again during a run keeps the count, so the change
   // is watched on every pass and acted on by the first plug check after the stop.
@@ -246,6 +250,8 @@ void CMyReceiveUSB::PollModules(DeviceInfo& device) {
     if (Get(device.Settings.TriggerOn) != 1 && !asked) return;
     if (asked) Request.store(0);
   }
+  std::lock_guard<std::mutex> store(storeLock_);
+  if (runGeneration_.load() != run) return;  // stopped while the modules were read
   StoreSample(count, Get(device.SampleCount), values);
 }
 
@@ -316,7 +322,8 @@ int CMyReceiveUSB::StoreSample(int count, int index, const float* values) {
   LibraryBuffer* b = TheApp().Buffer();
   DeviceInfo* device = Device();
   if (b == nullptr || device == nullptr) return -1;
-  return StoreSampleSet(*b, *device, kLiveSlot, std::clamp(count, 0, kModuleLimit), index, values, TriggerArmed);
+  return StoreSampleSet(*b, *device, kLiveSlot, std::clamp(count, 0, kModuleLimit), index, values, TriggerArmed,
+                        LiveValueRule::kUsbModules);
 }
 
 // ---- Senders ---------------------------------------------------------------------------------
@@ -365,14 +372,12 @@ void CMyReceiveUSB::StopDevice(int flag) {
   DeviceInfo* device = Device();
   if (device == nullptr || Get(device->RunState) == kStopped) return;
   SendToAll(kUsbCodeStartStop, 0, kUsbPayloadNone, 0.0f);
-  // A polling pass under way would store one more set behind a reset count: the state
-  // changes between passes.
-  const int active = Active.load();
-  SetActive(0);
+  // Without waiting for a polling pass under way: see runGeneration_.
+  std::lock_guard<std::mutex> store(storeLock_);
+  runGeneration_.fetch_add(1);
   Running.store(kStopped);
   Put(device->RunState, static_cast<int>(kStopped));
   if (flag != 0 && Get(device->SampleCount) != 0) ResetSampleCount();
-  SetActive(active);
 }
 
 void CMyReceiveUSB::RequestEventCheck() { Request.store(kEventCheckRequest); }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "tessaro/comm/MyReceiveThread.h"
 #include "tessaro/comm/UsbPacketQueue.h"
@@ -94,7 +95,10 @@ class CMyReceiveUSB final : public CMyReceiveThread {
   // Opens again when the core wants the modules open; Opening brackets it.
   void ReopenIfKept();
   void ModulePass();
-  void Poll(DeviceInfo& device);
+  // A polling pass of the run `run` (a value of runGeneration_ taken before the pass looked
+  // at the run state): its set is stored only while that run lasts.
+  void Poll(DeviceInfo& device, unsigned run);
+  void PollRun(DeviceInfo& device, unsigned run);
   void PlugCheck();
   // Writes one packet to every module below ModuleCount; false when it could not be built.
   bool SendToAll(int code, int parameter, int payloadType, float value);
@@ -112,6 +116,12 @@ class CMyReceiveUSB final : public CMyReceiveThread {
   // after the stop reopens even when the count is back where it was (a module pulled out
   // and plugged in again holds a new handle).
   std::atomic<int> plugChanged_{0};
+  // Counts the stops. A stop does not wait for a polling pass, which may sit in a read for
+  // up to the read time-out of each module: the pass compares the run it began in, under
+  // storeLock_, before it stores, and the stop changes the run and resets the count under
+  // the same lock, so that no set of the ended run lands behind the reset count.
+  std::atomic<unsigned> runGeneration_{0};
+  std::mutex storeLock_;
   int plugCounter_ = 0;
   // The ids of the last identification, kept from pass to pass (the loop's ids).
   std::array<int, kModuleLimit> loopIds_{};

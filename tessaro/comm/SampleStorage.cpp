@@ -100,11 +100,11 @@ bool LiveDataWanted(LibraryBuffer& buffer) {
 }
 
 int StoreSampleSet(LibraryBuffer& buffer, DeviceInfo& device, int slot, int n, int a, const float* values,
-                   std::atomic<int>& triggerArmed) {
+                   std::atomic<int>& triggerArmed, LiveValueRule rule) {
   if (a < 0 || a >= kSampleArrayLength || values == nullptr) return -1;
   n = std::clamp(n, 0, kMaxChannels);
   ExperimentSettings& settings = device.Settings;
-  const bool digital = LoadRelaxed(settings.Kind) == 1;
+  const bool timingInThousandths = rule == LiveValueRule::kInterface && LoadRelaxed(settings.Kind) == 1;
 
   float live[kMaxChannels] = {};
   bool hasSensor[kMaxChannels] = {};
@@ -116,7 +116,7 @@ int StoreSampleSet(LibraryBuffer& buffer, DeviceInfo& device, int slot, int n, i
     const int id = LoadRelaxed(c.info->SensorId);
     if (id != 0) {
       hasSensor[p] = true;
-      live[p] = digital && id == kDigitalTimingSensor ? v / 1000.0f : v;
+      live[p] = timingInThousandths && id == kDigitalTimingSensor ? v / 1000.0f : v;
     }
   }
 

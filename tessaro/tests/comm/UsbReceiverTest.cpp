@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -71,12 +72,15 @@ class UsbFixture : public ::testing::Test {
     ardenwick::UseBackend(nullptr);
   }
 
-  std::shared_ptr<SensorModule> Plug(int m, int port = -1, int decimals = 3) {
+  static ModuleConfig Module(int m, int decimals = 3) {
     ModuleConfig config;
     config.Decimals = decimals;
     config.SensorId = kIds[m];
     config.Values = [m](long long n) { return ModuleValue(m, n); };
-    return usb_->PlugModule(config, port);
+    return config;
+  }
+  std::shared_ptr<SensorModule> Plug(int m, int port = -1, int decimals = 3) {
+    return usb_->PlugModule(Module(m, decimals), port);
   }
   static int OpenUsb() { return MyOpenDevice(kUsbSensors, 0, 0, 0, QString(), 0, QString(), QString(), 0, 0, 0, 0.0f); }
 
@@ -85,6 +89,7 @@ class UsbFixture : public ::testing::Test {
   ChannelInfo& Channel(int c) { return *Usb().Channels[static_cast<std::size_t>(c)]; }
   LiveData& Live() { return *buffer_.LiveData; }
   float LiveValue(int j, int index) { return Live().SampleArrays[static_cast<std::size_t>(j)][index].Value; }
+  float Stored(int c, int index) { return Usb().Buffers[static_cast<std::size_t>(c)]->Samples[index].Value; }
 
   // The loop has made `count` more passes.
   bool WaitPasses(long long count) {
@@ -207,6 +212,67 @@ TEST_F(UsbFixture, ValuesOfARunReachTheLiveChannelsInTheChosenOrder) {
   EXPECT_EQ(Read(Usb().RunState), 0);
   EXPECT_EQ(Thread().Running.load(), 0);
   for (auto& m : {a, b}) EXPECT_TRUE(m->WaitFor(Stopped, 5s));
+  EXPECT_EQ(usb_->Violations(), 0);
+}
+
+// The interface shows its digital timing sensor live as the value / 1000 in the digital
+// input kind; a module's live value is the value it measured, whatever its sensor.
+TEST_F(UsbFixture, AModuleWithTheTimingSensorShowsItsValueLiveInTheDigitalKind) {
+  ModuleConfig config = Module(0);
+  config.SensorId = 23;
+  auto a = usb_->PlugModule(config);
+  ASSERT_EQ(OpenUsb(), 1);
+  ASSERT_TRUE(WaitFor([&] { return Read(Channel(0).SensorId) == 23 && Thread().IdentifyPending.load() == 0; }));
+  PrepareMeasurement(nullptr, 100, 60000);
+  Write(Usb().Settings.Kind, 1);
+  MyStartDevice(kUsbSensors, 0, 1);
+  ASSERT_TRUE(a->WaitFor([](const ModuleState& s) { return s.InputMode == 1; }, 5s));
+  ASSERT_TRUE(WaitFor([&] { return Read(Usb().SampleCount) >= 3; }));
+  MyStopDevice(kUsbSensors, 0, 0);
+  for (int s = 0; s < 3; ++s) {
+    EXPECT_EQ(LiveValue(0, s), Expected(0, ModuleValue(0, s))) << s;
+    EXPECT_EQ(Stored(0, s), LiveValue(0, s)) << s;
+  }
+}
+
+// After its stop packet a module sends nothing, and a read of it waits out the read
+// time-out; the stop does not wait for the polling pass under way, and the set that pass
+// may still complete is not stored behind the reset count.
+TEST_F(UsbFixture, AStopReturnsWhileAPassWaitsInAReadAndNothingIsStoredAfterIt) {
+  std::vector<std::shared_ptr<SensorModule>> modules;
+  for (int m = 0; m < 2; ++m) {
+    ModuleConfig config = Module(m);
+    config.ReadTimeoutMs = 1000;
+    modules.push_back(usb_->PlugModule(config));
+  }
+  ASSERT_EQ(OpenUsb(), 1);
+  ASSERT_TRUE(Identified(2));
+  PrepareMeasurement(nullptr, 100, 60000);
+  MyStartDevice(kUsbSensors, 0, 1);
+  ASSERT_TRUE(WaitFor([&] { return Read(Usb().SampleCount) >= 3; }));
+
+  // The pass holds module 0's value and waits in the read of module 1 with its value.
+  SensorModule& last = *modules[1];
+  last.HoldReads(true);
+  ASSERT_TRUE(last.WaitFor([](const ModuleState& s) { return s.ReadsHeld == 1; }, 5s));
+  auto stop = std::async(std::launch::async, [] { MyStopDevice(kUsbSensors, 0, 1); });
+  const bool returned = stop.wait_for(10s) == std::future_status::ready;
+  const int heldAtReturn = last.State().ReadsHeld;
+  const int liveCount = Read(Live().SampleCount);
+  last.HoldReads(false);
+  stop.get();
+  ASSERT_TRUE(returned) << "the stop waited for the polling pass";
+  EXPECT_EQ(heldAtReturn, 1);
+  EXPECT_EQ(Read(Usb().RunState), 0);
+  for (auto& m : modules) EXPECT_TRUE(m->WaitFor(Stopped, 5s));
+
+  // The pass ends with a whole set of the ended run, and the loop goes on: the set would
+  // have gone to index 0.
+  ASSERT_TRUE(WaitPasses(3));
+  EXPECT_EQ(Read(Usb().SampleCount), 0);
+  EXPECT_EQ(Read(Live().SampleCount), liveCount);
+  EXPECT_EQ(Stored(0, 0), Expected(0, ModuleValue(0, 0)));
+  EXPECT_EQ(LiveValue(0, 0), Expected(0, ModuleValue(0, 0)));
   EXPECT_EQ(usb_->Violations(), 0);
 }
 
@@ -409,6 +475,26 @@ TEST_F(UsbFixture, PluggingWhileStoppedAnnouncesTheNewSensorAndPullingAllRaisesE
 
   Plug(0);
   EXPECT_TRUE(Identified(1));
+}
+
+// The reopen of a plug check marks the channels for clearing should it find no module;
+// once the modules are identified the mark is spent. Kept, it would hand the channels their
+// old sensors back, with event code 1, when the user closes the modules later.
+TEST_F(UsbFixture, AfterAPlugCheckReopenAClosedDeviceGetsNoSensorBack) {
+  Plug(0);
+  ASSERT_EQ(OpenUsb(), 1);
+  ASSERT_TRUE(Identified(1));
+  Plug(1);
+  ASSERT_TRUE(Identified(2));
+  ASSERT_TRUE(WaitFor([&] { return sound_.played().size() == 2; }));
+
+  Write(buffer_.EventCode, 0);
+  MyCloseDevice(kUsbSensors, 0);
+  ASSERT_TRUE(WaitPasses(20));
+  EXPECT_EQ(Read(Channel(0).SensorId), 0);
+  EXPECT_EQ(Read(Channel(1).SensorId), 0);
+  EXPECT_EQ(Read(buffer_.EventCode), 0);
+  EXPECT_EQ(sound_.played().size(), 2u);
 }
 
 TEST_F(UsbFixture, ClosingClearsTheRecordAndReleasesEveryHandle) {
