@@ -2,12 +2,13 @@
 // What the writer and the reader of the Unicode text experiment file share: the fixed
 // lines and the form of a text field.
 //
-// The reader splits a record line at every "#" and ",", and drops empty fields, so a
-// text that holds one of them (or a line end, or nothing at all) would shift every
-// later field of its line. Such a text is written as "%~" and the text with "%", "#",
-// ",", CR and LF written as "%" and two hex digits; every other text is written as it
-// is, which is also what readers that do not know the "%~" form expect. A text that
-// itself begins with "%~" is written in the escaped form so that it reads back as it was.
+// The reader splits a record line at every "#" and ",", so a text that holds one of them
+// (or a line end) would shift every later field of its line. Such a text is written as
+// "%~" and the text with "%", "#", ",", CR and LF written as "%" and two hex digits; every
+// other text, the empty text included, is written as it is, which is also what readers
+// that do not know the "%~" form expect. A text that itself begins with "%~" is written in
+// the escaped form so that it reads back as it was. An empty text is an empty field,
+// which the reader keeps.
 #include <QString>
 #include <QStringView>
 
@@ -25,7 +26,7 @@ inline constexpr char16_t kEscapedPrefix[] = u"%~";
 
 inline QString EncodeText(QStringView text) {
   const QStringView prefix(kEscapedPrefix);
-  bool plain = !text.isEmpty() && !text.startsWith(prefix);
+  bool plain = !text.startsWith(prefix);
   for (qsizetype i = 0; plain && i < text.size(); ++i) plain = !IsFieldSeparator(text[i]) && !IsLineBreak(text[i]);
   if (plain) return text.toString();
   QString out = prefix.toString();

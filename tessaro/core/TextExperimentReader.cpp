@@ -30,15 +30,19 @@ constexpr int kRowFields = 10;
 // Fields of one record line, numbered from 1 as the line tables number them.
 class Fields {
  public:
+  // Every field ends with its separator, so an empty field between two separators is an
+  // empty text, kept in its place: dropping it would move every later field of the line
+  // and with them the counts the reader goes by. What follows the last separator is a
+  // field only when it is not empty.
   explicit Fields(QStringView line) {
     qsizetype start = 0;
-    for (qsizetype i = 0; i <= line.size(); ++i) {
-      if (i == line.size() || textfile::IsFieldSeparator(line[i])) {
-        // Empty fields vanish.
-        if (i > start) fields_.push_back(line.mid(start, i - start));
+    for (qsizetype i = 0; i < line.size(); ++i) {
+      if (textfile::IsFieldSeparator(line[i])) {
+        fields_.push_back(line.mid(start, i - start));
         start = i + 1;
       }
     }
+    if (start < line.size()) fields_.push_back(line.mid(start));
   }
 
   int Count() const { return static_cast<int>(fields_.size()); }

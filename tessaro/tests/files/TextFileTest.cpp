@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -187,7 +188,7 @@ struct TextForm {
 TEST_F(TextFileTest, TextsWithSeparatorsAreEscapedAndReadBackUnchanged) {
   const TextForm forms[] = {
       {QStringLiteral("Run, #1"), QStringLiteral("%~Run%2C %231")},
-      {QString(), QStringLiteral("%~")},
+      {QString(), QString()},
       {QStringLiteral("50% duty"), QStringLiteral("50% duty")},
       {QStringLiteral("Two\r\nlines"), QStringLiteral("%~Two%0D%0Alines")},
       {QStringLiteral("%~kept"), QStringLiteral("%~%25~kept")},
@@ -205,7 +206,7 @@ TEST_F(TextFileTest, TextsWithSeparatorsAreEscapedAndReadBackUnchanged) {
     ASSERT_GE(lines.size(), 9);
     EXPECT_TRUE(lines[4].startsWith(QStringLiteral("0#1#") + form.Written + QStringLiteral("#0#1#")));
     // The sensor's label and name are empty.
-    EXPECT_TRUE(lines[6].startsWith(QStringLiteral("0#0#0#0#0#%~#%~#") + form.Written + QStringLiteral("#0#0#")));
+    EXPECT_TRUE(lines[6].startsWith(QStringLiteral("0#0#0#0#0###") + form.Written + QStringLiteral("#0#0#")));
     EXPECT_TRUE(lines[8].endsWith(QStringLiteral("#") + form.Written + QStringLiteral("#end#")));
 
     MyClearExperiment();
@@ -218,6 +219,61 @@ TEST_F(TextFileTest, TextsWithSeparatorsAreEscapedAndReadBackUnchanged) {
     EXPECT_EQ(GetText(Exp(0).Sensors[0]->AnalysisDatas[0]->Texts[0]), form.Text);
     EXPECT_EQ(GetText(Exp(0).Sensors[0]->AnalysisDatas[0]->Texts[1]), QStringLiteral("end"));
   }
+}
+
+// Empty texts are common (a new experiment's name, a sensor without label, analysis data
+// without texts): each is an empty field, as readers of the file expect, and the fields
+// after it stay in their places when the file is read back.
+TEST_F(TextFileTest, EmptyTextsAreEmptyFieldsAndReadBackEmpty) {
+  const int e = MakeExperiment(QString(), {{4, 1, 1}}, 4);
+  ExperimentSensor& sensor = *Exp(e).Sensors[0];
+  SetText(sensor.Label, QString());
+  SetText(sensor.SensorName, QString());
+  SetText(sensor.Unit, QString());
+  MyModifyAnalysisData(e, 0, 0, 7, 8, 9, 1.5f, 2.5f, 4.0f, u"", u"");
+  MyModifyAnalysis(e, 0, 0, 1, 0, 3, u"", u"a*x+b", 2, 0, 0.5f, 1.5f, 3.0f, 0.5f);
+  const float slope = sensor.Analyses[0]->Coefficients[0];
+
+  const QStringList lines = SaveLines();
+  EXPECT_FALSE(lines.join(QString()).contains(QStringLiteral("%~")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("0#1##1#1#4#4#0#0#0#0#0#0#0#8#"))) << Joined(lines);
+  const auto sensorLine = std::find_if(lines.begin(), lines.end(),
+                                       [](const QString& l) { return l.startsWith(QStringLiteral("0#1#0#0#20####")); });
+  EXPECT_NE(sensorLine, lines.end()) << Joined(lines);
+  const auto dataLine = std::find_if(lines.begin(), lines.end(),
+                                     [](const QString& l) { return l.startsWith(QStringLiteral("1#7#8#9#")); });
+  ASSERT_NE(dataLine, lines.end()) << Joined(lines);
+  EXPECT_TRUE(dataLine->endsWith(QStringLiteral("###")));
+  const auto analysisLine = std::find_if(lines.begin(), lines.end(),
+                                         [](const QString& l) { return l.startsWith(QStringLiteral("1#1##a*x+b#")); });
+  EXPECT_NE(analysisLine, lines.end()) << Joined(lines);
+
+  MyClearExperiment();
+  ASSERT_EQ(MyFileExperiment(1, Path(QStringLiteral("store.txt")), 0, 2), 1);
+  ASSERT_EQ(buffer_.ExperimentCount, 1);
+  const Experiment& x = Exp(0);
+  EXPECT_EQ(GetText(x.Name), QString());
+  EXPECT_EQ(x.DataCount, 4);
+  ASSERT_EQ(x.SensorCount, 1);
+  const ExperimentSensor& read = *x.Sensors[0];
+  EXPECT_EQ(GetText(read.Label), QString());
+  EXPECT_EQ(GetText(read.SensorName), QString());
+  EXPECT_EQ(GetText(read.Unit), QString());
+  EXPECT_EQ(read.SensorId, 20);
+  EXPECT_EQ(read.Decimals, 2);
+  EXPECT_EQ(read.RangeMax, 10.0f);
+  EXPECT_EQ(read.Colour, CTessaroApp::SensorColour(0));
+  ASSERT_EQ(read.AnalysisDataCount, 1);
+  const AnalysisData& data = *read.AnalysisDatas[0];
+  EXPECT_EQ(data.Ints[2], 9);
+  EXPECT_EQ(data.Value, 4.0f);
+  EXPECT_EQ(GetText(data.Texts[0]), QString());
+  EXPECT_EQ(GetText(data.Texts[1]), QString());
+  ASSERT_EQ(read.AnalysisCount, 1);
+  EXPECT_EQ(GetText(read.Analyses[0]->Name), QString());
+  EXPECT_EQ(GetText(read.Analyses[0]->Formula), QStringLiteral("a*x+b"));
+  EXPECT_EQ(read.Analyses[0]->Coefficients[0], slope);
+  EXPECT_EQ(x.SampleArrays[0][3].Value, SampleValue(e, 0, 3));
 }
 
 TEST_F(TextFileTest, SavingWhatAReadGaveGivesTheSameText) {
