@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -91,6 +92,14 @@ std::optional<QString> ReadUtf16File(const QString& path) {
   const QByteArray native = QFile::encodeName(path);
   const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  // A folder opens for reading here but is no file (nor can one open it as a file where
+  // these lists come from): it counts as a file that cannot be opened, so that the
+  // fallback file is read instead.
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   QByteArray bytes;
   char chunk[65536];
   for (;;) {

@@ -89,8 +89,8 @@ struct LanguageListLine {
 std::optional<LanguageListLine> SplitLanguageListLine(QStringView line, int count);
 
 // Reads a whole file as UTF-16 little-endian text, taken as exactly its content (an odd
-// last byte is dropped). Empty when the file cannot be opened; a read failure after the
-// open throws std::system_error with errno.
+// last byte is dropped). Empty when the file cannot be opened, a folder among them; a read
+// failure after the open throws std::system_error with errno.
 std::optional<QString> ReadUtf16File(const QString& path);
 
 // Converts a list's path field, written with backslashes, to this system's separators.

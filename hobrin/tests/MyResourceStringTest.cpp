@@ -1,6 +1,7 @@
 // Hobrin's language string table and list loader, and its text converters.
 #include "hobrin/MyResourceString.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <string>
@@ -99,6 +100,22 @@ TEST_F(Loader, ReloadKeepsOnlyTheLastFileAndFallsBackTo1033) {
   EXPECT_EQ(strings_.LoadResourceString(folder() + "/missing", 1042), 0);
   EXPECT_TRUE(strings_.StringTable().empty());
   EXPECT_EQ(strings_.GetResourceString(1, 5, 0, "d"), "d");
+}
+
+// A folder where a file should be cannot be opened as one: the fallback, or the result of
+// a file that cannot be opened, and no exception.
+TEST_F(Loader, AFolderInPlaceOfAFileCountsAsAFileThatCannotBeOpened) {
+  WriteTable(1033, "title\r\n01050000=\"English\"\r\n");
+  ASSERT_TRUE(QDir(folder()).mkdir("1042.ymq"));
+  int result = -1;
+  EXPECT_NO_THROW(result = strings_.LoadResourceString(folder(), 1042));
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(strings_.GetResourceString(1, 5, 0, "d"), "English");
+
+  ASSERT_TRUE(QDir(folder()).mkdir("List.ymt"));
+  EXPECT_NO_THROW(result = strings_.LoadResourceList(folder(), 2));
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(strings_.ListTable().empty());
 }
 
 TEST_F(Loader, AFileWithoutLinesIsAFailureNotAnException) {

@@ -1,5 +1,6 @@
 #include "platform/ListTokenizer.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,12 @@ TEST(ReadUtf16File, ReadsExactContentAndDropsAnOddByte) {
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text, QStringView(u"\uFEFFA\uD5AC").toString());
   EXPECT_FALSE(platform::ReadUtf16File(dir.filePath("missing.txt")).has_value());
+}
+
+TEST(ReadUtf16File, AFolderCannotBeOpenedAsAFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir("1042.ymq"));
+  EXPECT_FALSE(platform::ReadUtf16File(dir.filePath("1042.ymq")).has_value());
 }
 
 TEST(NativeSeparators, TurnsBackslashesIntoSlashes) {

@@ -1,4 +1,5 @@
 // The sensor, image and project lists.
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -143,6 +144,23 @@ TEST_F(ConfigLists, ProjectListFallsBackAndReadsKeysAndGroups) {
   // A reload empties the list first; nothing to open gives 0 and an empty list.
   EXPECT_EQ(app_.LoadProjectList(folder + "/missing", 1033), 0);
   EXPECT_TRUE(app_.ProjectList().empty());
+  EXPECT_TRUE(messages_.shown().empty());
+}
+
+// A folder in place of a list file is a file that cannot be opened: each loader gives
+// that result, without the message of a failed read.
+TEST_F(ConfigLists, AFolderInPlaceOfAListIsAListThatCannotBeOpened) {
+  using testsupport::MiniConfig;
+  for (const char* list : {MiniConfig::kSensorList, MiniConfig::kImageList, MiniConfig::kLanguageList}) {
+    config_.Remove(list);
+    ASSERT_TRUE(QDir().mkpath(Path(list))) << list;
+  }
+  EXPECT_EQ(app_.LoadSensorList(Path(MiniConfig::kSensorList)), 0);
+  EXPECT_EQ(app_.MyImageLoad(Path(MiniConfig::kImageList)), 0);
+  EXPECT_EQ(app_.LoadLanguageList(config_.root() + "/Config/Lang", 2), 0);
+  ASSERT_TRUE(QDir().mkpath(Path("Config/Lang/Project/1042.prl")));
+  EXPECT_EQ(app_.LoadProjectList(config_.root() + "/Config/Lang/Project", 1042), 1);
+  EXPECT_EQ(app_.ProjectList().size(), 2u);
   EXPECT_TRUE(messages_.shown().empty());
 }
 

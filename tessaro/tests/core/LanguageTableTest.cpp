@@ -1,4 +1,5 @@
 // The language string table, the language list and their lookups.
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -86,6 +87,14 @@ TEST_F(LanguageTable, FallsBackTo1033AndEmptiesTheTableWhenNothingOpens) {
   EXPECT_EQ(app_.LoadResourceString(folder() + "/missing", 1042), 0);
   EXPECT_EQ(app_.StringTableSize(), 0);
   EXPECT_EQ(app_.GetResourceString(1, 5, 0, "d"), "d");
+  EXPECT_TRUE(messages_.shown().empty());
+}
+
+TEST_F(LanguageTable, AFolderInPlaceOfTheLanguagesTableFallsBackTo1033) {
+  WriteTable(1033, "title\r\n01050000=\"English\"\r\n");
+  ASSERT_TRUE(QDir(folder()).mkdir("1042.ymq"));
+  EXPECT_EQ(app_.LoadResourceString(folder(), 1042), 1);
+  EXPECT_EQ(app_.GetResourceString(1, 5, 0, "d"), "English");
   EXPECT_TRUE(messages_.shown().empty());
 }
 

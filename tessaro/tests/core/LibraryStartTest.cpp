@@ -44,6 +44,20 @@ TEST_F(LibraryStart, WithoutABufferNothingStarts) {
   EXPECT_TRUE(buffer_.BaseFolder.isEmpty());
 }
 
+// A folder in place of a list file cannot be opened as a file: the string table and the
+// project list of the language fall back to those of 1033 and the start goes on.
+TEST_F(LibraryStart, FoldersInPlaceOfTheLanguagesFilesFallBackTo1033) {
+  using testsupport::MiniConfig;
+  config_.Remove(MiniConfig::kStrings1042);
+  ASSERT_TRUE(QDir().mkpath(config_.path(MiniConfig::kStrings1042)));
+  ASSERT_TRUE(QDir().mkpath(config_.path("Config/Lang/Project/1042.prl")));
+  MySetLibraryBuffer(&buffer_);
+  ASSERT_EQ(MyInitialTessaro(config_.root(), 1042), 1);
+  EXPECT_EQ(TheApp().GetResourceString(1, 5, 0, QStringLiteral("d")), QStringLiteral("Veltrin Quillet"));
+  EXPECT_EQ(TheApp().ProjectList().size(), 2u);
+  EXPECT_TRUE(messages_.shown().empty());
+}
+
 TEST_F(LibraryStart, BuildsTheRecordsAndFreesThemAgain) {
   MySetLibraryBuffer(&buffer_);
   ASSERT_EQ(MyInitialTessaro(config_.root(), 1042), 1);
