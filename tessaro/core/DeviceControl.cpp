@@ -111,9 +111,10 @@ int CTessaroApp::OpenInterface(int slot, int port, int baud) {
     Put(store.InterfacePortCount, 1);
   }
   com->SetActive(1);
-  if (opened != 1) return 0;
+  // Raised for a port that did not open too: the device manager refreshes on it and shows
+  // the interface still closed.
   Raise(*b, kEventInterfaceChanged);
-  return 1;
+  return opened == 1 ? 1 : 0;
 }
 
 void CTessaroApp::CloseInterface(int slot) {

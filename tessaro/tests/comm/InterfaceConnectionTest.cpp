@@ -20,10 +20,13 @@ TEST_F(Connection, AFailedOpenReportsFailureAndLeavesTheCountForTheNextAttempt) 
   // Listed as an interface port, but nothing opens behind it.
   roots_.AddTty(testsupport::FakeTtyKind::Cp210x(5), QStringLiteral("/nonexistent/tty"));
   const int dead = 106;
+  Write(buffer_.EventCode, 0);
   EXPECT_EQ(Open(0, dead), 0);
   EXPECT_EQ(Read(buffer_.ExperimentStore->InterfacePortCount), 0);
   EXPECT_EQ(Read(Device(0).Connected), 0);
   EXPECT_EQ(TheApp().ComThread()->PortCount.load(), 0);
+  // The device manager refreshes on the event and finds the interface closed.
+  EXPECT_EQ(platform::Take(buffer_.EventCode), kEventInterfaceChanged);
 
   EmulatedInterface& line = Attach(Config(emulator::kTarn, {1, 0, 0, 0}));
   EXPECT_EQ(MyOpenDevice(0, 0, line.PortNumber(), 9600, QString(), 0, QString(), QString(), 0, 0, 0, 0.0f), 1);
@@ -34,8 +37,10 @@ TEST_F(Connection, AFailedOpenReportsFailureAndLeavesTheCountForTheNextAttempt) 
 
 TEST_F(Connection, AnOpenInterfaceIsNotOpenedTwiceNorASlotWithoutItsPort) {
   EmulatedInterface& line = Attach(Config(emulator::kTarn, {1, 0, 0, 0}));
+  Write(buffer_.EventCode, 0);
   EXPECT_EQ(Open(1, line.PortNumber()), 0) << "one port: no second slot";
   EXPECT_EQ(Read(buffer_.ExperimentStore->InterfacePortCount), 0);
+  EXPECT_EQ(Read(buffer_.EventCode), 0) << "no port was tried";
   ASSERT_EQ(Open(0, line.PortNumber()), 1);
   EXPECT_EQ(Open(0, line.PortNumber()), 0);
   EXPECT_EQ(TheApp().ComThread()->PortCount.load(), 1);
