@@ -50,8 +50,12 @@ TEST(MyFormulaDLL, CopiesWhatItNeedsAndCanBeSetAgain) {
   EXPECT_FLOAT_EQ(formula.EvalFormula(3.0f), 6.0f);
   formula.SetFormula(QStringLiteral("x+1"), 0, nullptr);
   EXPECT_FLOAT_EQ(formula.EvalFormula(3.0f), 4.0f);
-  formula.SetFormula(QStringLiteral("a"), 40, coefficients);  // a count above 16 is clamped
-  EXPECT_FLOAT_EQ(formula.EvalFormula(0.0f), 100.0f);
+  // A count above 16 is clamped: the caller's array holds 40, only 16 are taken.
+  float many[40] = {};
+  many[0] = 100.0f;
+  many[15] = 7.0f;
+  formula.SetFormula(QStringLiteral("a+p"), 40, many);
+  EXPECT_FLOAT_EQ(formula.EvalFormula(0.0f), 107.0f);
 }
 
 }  // namespace
