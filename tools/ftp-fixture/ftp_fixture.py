@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""An FTP server for the update announcer's tests, on 127.0.0.1 only.
+
+Serves --root to the user "Anonymous" with --password, prints "PORT <n>" once it listens
+on a free port, and appends every command it receives to --log (one line each, as
+received). It ends by itself when its standard input closes (the test that started it
+went) or after --lifetime seconds.
+
+Faults, for the files named by --fault-file (every file when not given):
+  --stall-after N   send N bytes, then send nothing more and keep the connection open
+  --drop-after N    send N bytes, then drop the data connection (426 on the control one)
+  --endless         send lines without end
+  --no-greeting     accept connections and never say anything (no FTP at all)
+"""
+import argparse
+import os
+import socket
+import sys
+import threading
+import time
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import ThreadedFTPServer
+
+
+class FaultyFile:
+    """A file opened for RETR that misbehaves after a number of bytes."""
+
+    def __init__(self, real, options):
+        self._real = real
+        self._options = options
+        self._sent = 0
+        self.name = real.name
+        self.closed = False
+
+    def read(self, size=-1):
+        if size is None or size < 0:
+            size = 65536
+        o = self._options
+        if o.endless:
+            return b"Quillet|3.0|0.9|pub/CD/setup.exe\n" * max(1, size // 34)
+        limit = o.stall_after if o.stall_after is not None else o.drop_after
+        if limit is not None and self._sent >= limit:
+            if o.stall_after is not None:
+                while True:  # only this connection's thread waits; the process end stops it
+                    time.sleep(3600)
+            raise RuntimeError("data connection dropped on purpose")
+        if limit is not None:
+            size = min(size, limit - self._sent)
+        data = self._real.read(size)
+        self._sent += len(data)
+        return data
+
+    def close(self):
+        self.closed = True
+        self._real.close()
+
+    def seek(self, *args):
+        return self._real.seek(*args)
+
+
+def make_handler(options, log):
+    lock = threading.Lock()
+
+    class Handler(FTPHandler):
+        def pre_process_command(self, line, cmd, arg):
+            with lock:
+                log.write((cmd + (" " + arg if arg else "")).encode("utf-8", "surrogateescape") + b"\n")
+                log.flush()
+            return super().pre_process_command(line, cmd, arg)
+
+        def is_faulty(self, file):
+            faulty = options.endless or options.stall_after is not None or options.drop_after is not None
+            return faulty and (not options.fault_file or os.path.basename(file) == options.fault_file)
+
+        def ftp_SIZE(self, path):
+            # A file that is made while it is sent has no size to tell.
+            if self.is_faulty(path):
+                self.respond("502 SIZE not available for this file.")
+                return
+            return super().ftp_SIZE(path)
+
+        def ftp_RETR(self, file):
+            if self.is_faulty(file):
+                fs = self.fs
+                real_open = fs.open
+
+                def open_faulty(filename, mode):
+                    return FaultyFile(real_open(filename, mode), options)
+
+                fs.open = open_faulty
+                try:
+                    return super().ftp_RETR(file)
+                finally:
+                    fs.open = real_open
+            return super().ftp_RETR(file)
+
+    return Handler
+
+
+def watch_parent(lifetime):
+    def stdin_gone():
+        try:
+            while sys.stdin.buffer.read(1024):
+                pass
+        finally:
+            os._exit(0)
+
+    threading.Thread(target=stdin_gone, daemon=True).start()
+
+    def too_old():
+        time.sleep(lifetime)
+        os._exit(0)
+
+    threading.Thread(target=too_old, daemon=True).start()
+
+
+def silent_server():
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    print("PORT %d" % listener.getsockname()[1], flush=True)
+    held = []
+    while True:
+        conn, _ = listener.accept()
+        held.append(conn)  # kept open and never written to
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", default=".")
+    parser.add_argument("--password", default="")
+    parser.add_argument("--log", default=os.devnull)
+    parser.add_argument("--fault-file", default="")
+    parser.add_argument("--stall-after", type=int)
+    parser.add_argument("--drop-after", type=int)
+    parser.add_argument("--endless", action="store_true")
+    parser.add_argument("--no-greeting", action="store_true")
+    parser.add_argument("--lifetime", type=float, default=120.0)
+    options = parser.parse_args()
+
+    watch_parent(options.lifetime)
+    if options.no_greeting:
+        silent_server()
+        return
+
+    import logging
+    logging.basicConfig(level=logging.CRITICAL)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user("Anonymous", options.password, os.path.abspath(options.root), perm="elr")
+    log = open(options.log, "ab")
+    handler = make_handler(options, log)
+    handler.authorizer = authorizer
+    handler.passive_ports = None
+    server = ThreadedFTPServer(("127.0.0.1", 0), handler)
+    print("PORT %d" % server.socket.getsockname()[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
