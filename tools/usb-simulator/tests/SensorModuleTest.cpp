@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/usb-simulator/ModulePackets.h"
@@ -11,6 +13,7 @@ namespace usbsim {
 namespace {
 
 using ardenwick::UsbStatus;
+using namespace std::chrono_literals;
 
 void Send(SensorModule& m, const std::string& bytes) {
   std::vector<std::uint8_t> b(bytes.begin(), bytes.end());
@@ -103,6 +106,38 @@ TEST(SensorModule, ReplyChunkSplitsAReplyOverReads) {
     reply += chunk;
   }
   EXPECT_EQ(reply, FramePacket(IdentificationBody("1007")));
+}
+
+// As a real module's: a read waits for something to send, and ends as soon as there is.
+TEST(SensorModule, AReadWithNothingToSendWaitsForSomethingUpToItsTimeOut) {
+  SensorModule waiting({.SensorId = 7, .ReadTimeoutMs = 60000});
+  std::string reply;
+  std::thread reader([&] { reply = Read(waiting); });
+  ASSERT_TRUE(waiting.WaitFor([](const ModuleState& s) { return s.ReadsWaiting == 1; }, 5s));
+  Send(waiting, FramePacket("100300020000"));
+  reader.join();
+  EXPECT_EQ(reply, FramePacket(IdentificationBody("1007")));
+  EXPECT_EQ(waiting.State().ReadsWaiting, 0);
+
+  SensorModule silent({.Silent = true, .ReadTimeoutMs = 20});
+  Send(silent, FramePacket("100300020000"));
+  EXPECT_EQ(Read(silent), "") << "the time-out ends the wait";
+}
+
+TEST(SensorModule, AHeldReadKeepsItsBytesUntilReleased) {
+  SensorModule m({.Values = [](long long n) { return static_cast<double>(n); }, .Decimals = 1});
+  Send(m, FramePacket("200000010000"));
+  m.HoldReads(true);
+  std::string value;
+  std::thread reader([&] { value = Read(m); });
+  ASSERT_TRUE(m.WaitFor([](const ModuleState& s) { return s.ReadsHeld == 1; }, 5s));
+  EXPECT_EQ(m.State().ValuesSent, 1);
+  Send(m, FramePacket("200000000000"));
+  EXPECT_FALSE(m.State().Running) << "packets still go in while a read is held";
+  m.HoldReads(false);
+  reader.join();
+  EXPECT_EQ(value, FramePacket(ValueBody(0.0, 1)));
+  EXPECT_EQ(m.State().ReadsHeld, 0);
 }
 
 TEST(SensorModule, OtherEndpointsStall) {
