@@ -6,6 +6,9 @@
 // strip and (2, 4096 + id) its photo. The output depends only on the two lists, and a file
 // whose bytes would not change is left alone, so that a rebuild touches nothing. The
 // drawings use their own glyphs and no fonts, so no GUI platform is needed to run it.
+//
+// picturegen --logger <Config folder> <folder> draws the logger's built-in pictures
+// instead: its skin bitmaps, its copy of the icon sheet and its two magnifier cursors.
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "platform/ListTokenizer.h"
+#include "tools/picturegen/LoggerPictures.h"
 #include "tools/picturegen/PictureList.h"
 #include "tools/picturegen/Pictures.h"
 #include "tools/generated/WriteIfChanged.h"
@@ -60,22 +64,47 @@ QImage Compact(const QImage& image) {
   return indexed;
 }
 
-QByteArray EncodePng(const QImage& image) {
+QByteArray EncodePng(const QImage& image, bool compact = true) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "png");
-  if (!writer.write(Compact(image))) {
+  if (!writer.write(compact ? Compact(image) : image)) {
     throw std::runtime_error("cannot encode a picture: " + writer.errorString().toStdString());
   }
   return bytes;
 }
 
+// The logger's pictures, true colour: its view keys one exact colour out of them.
+int DrawLoggerPictures(const QString& config, const QString& folder) {
+  int written = 0;
+  auto write = [&](const QString& name, const QImage& image) {
+    if (generated::WriteIfChanged(folder + QLatin1Char('/') + name, EncodePng(image, false))) ++written;
+  };
+  for (const LoggerPicture& picture : kLoggerPictures) {
+    write(QStringLiteral("bitmap%1.png").arg(picture.Id), DrawLoggerPicture(picture.Id));
+  }
+  write(QStringLiteral("bitmap130.png"),
+        DrawIconSheet(ReadSensorList(config + QStringLiteral("/Lang/Sensor.wkd"))));
+  write(QStringLiteral("cursor163.png"), DrawMagnifierCursor(false));
+  write(QStringLiteral("cursor165.png"), DrawMagnifierCursor(true));
+  std::printf("picturegen: logger pictures, %d written\n", written);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && QByteArray(argv[1]) == "--logger") {
+    try {
+      return DrawLoggerPictures(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "picturegen: %s\n", e.what());
+      return 1;
+    }
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: picturegen <Config folder>\n");
+    std::fprintf(stderr, "usage: picturegen <Config folder> | --logger <Config folder> <folder>\n");
     return 2;
   }
   const QString config = QString::fromLocal8Bit(argv[1]);

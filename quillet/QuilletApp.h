@@ -1,0 +1,63 @@
+#pragma once
+// The logger's start and end: one instance a user, the installed-version record for the
+// update announcer, the announcer started from the program folder, the installation root
+// and the language, the library started on the shared buffer, the frame created and
+// shown; at the end the library freed (not by a second instance).
+#include <QLocale>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "platform/Registry.h"
+#include "quillet/MainFrame.h"
+#include "quillet/SingleInstance.h"
+
+namespace quillet {
+
+class CMyGlobal;
+
+class CQuilletApp {
+ public:
+  static constexpr char16_t kProfileKey[] = u"Software\\Palvern\\Quillet";
+  static constexpr char16_t kVersionKey[] = u"Software\\VB and VBA Program Settings\\Veltrin\\ApplicationVersion";
+  static constexpr char16_t kAnnouncer[] = u"zozurudez";
+
+  // `programFolder` holds the program and the announcer; its parent is the root.
+  CQuilletApp(CMyGlobal& global, QString programFolder);
+  ~CQuilletApp();
+
+  // False ends the program; ExitCode then says with what.
+  bool InitInstance();
+  int ExitInstance();
+  int ExitCode = 0;
+  int SecondInstance = 0;
+
+  int GetSettingInt(int inSettings, const QString& entry) const;
+  bool WriteSettingInt(int inSettings, const QString& entry, int value);
+
+  // The parent of the program folder, from the program file's path; empty for a path
+  // with fewer than two separators.
+  static QString InstallationRoot(const QString& programFile);
+  // The stored id, else 1042 for a Korean (South Korea) system, else 1033.
+  static int ChooseLanguage(std::optional<int> stored, const QLocale& system);
+
+  CMainFrame* MainFrame() const { return frame_.get(); }
+  // Tests replace what would be system-wide.
+  CMainFrame::WorkerFactory MakeWorker;
+  QString LockFolder = SingleInstance::DefaultFolder();
+  QLocale SystemLocale = QLocale::system();
+
+ private:
+  CMyGlobal& global_;
+  QString programFolder_;
+  platform::Registry registry_;
+  std::unique_ptr<SingleInstance> instance_;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+// The program: application, start, message loop, end. Any close of the frame (its Exit
+// button, the window manager, the end of the session, SIGTERM) ends it the same way.
+int RunLogger(int argc, char** argv);
+
+}  // namespace quillet
