@@ -35,6 +35,8 @@ case "$mode" in
   sanitize)
     ./install-deps.sh
     kind=${2:-address}
+    # Libraries that are not built for ThreadSanitizer are named in its suppressions.
+    export TSAN_OPTIONS="suppressions=$PWD/cmake/tsan.supp second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
     configure_and_build "build-$kind" -DCMAKE_BUILD_TYPE=Debug -DVELTRIN_SANITIZE="$kind" -DVELTRIN_BUILD_BENCH=OFF
     run_tests "build-$kind"
     ;;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "tessaro/comm/dialogs/MirelLoadDlg.h"
+#include "tessaro/comm/dialogs/TarnLoadDlg.h"
 #include "tessaro/controls/MessageBoxService.h"
 #include "tessaro/controls/MyMsgDlg.h"
 #include "tessaro/core/WindowsHalf.h"
@@ -17,6 +19,25 @@ int CDialogFactory::RunMessage(QWidget* parent, MessageDialogFields& fields) {
   dialog.Setting1 = fields.Value1;
   dialog.Setting2 = fields.Value2;
   return dialog.DoModal();
+}
+
+int CDialogFactory::RunMirelLoad(QWidget* parent, MirelLoadDialogFields& fields) {
+  const ParentWindow owner(parent);
+  CMirelLoadDlg dialog(owner.Get());
+  dialog.Interval = fields.Interval;
+  for (int c = 0; c < 3; ++c) dialog.ChannelNames[c] = fields.ChannelNames[c];
+  dialog.PacketCount = fields.PacketCount;
+  return dialog.DoModal();
+}
+
+int CDialogFactory::RunTarnLoad(QWidget* parent, TarnLoadDialogFields& fields) {
+  const ParentWindow owner(parent);
+  CTarnLoadDlg dialog(owner.Get());
+  dialog.Memory = fields;
+  const int code = dialog.DoModal();
+  // The choice counts whatever the end code: delete and clear end with IDCANCEL.
+  fields = dialog.Memory;
+  return code;
 }
 
 std::unique_ptr<ModelessWindow> CDialogFactory::CreateModeless(int kind, QWidget* owner) {

@@ -12,6 +12,8 @@ namespace tessaro {
 class CDialogFactory : public DialogFactory {
  public:
   int RunMessage(QWidget* parent, MessageDialogFields& fields) override;
+  int RunMirelLoad(QWidget* parent, MirelLoadDialogFields& fields) override;
+  int RunTarnLoad(QWidget* parent, TarnLoadDialogFields& fields) override;
 
   std::unique_ptr<ModelessWindow> CreateModeless(int kind, QWidget* owner) override;
 
