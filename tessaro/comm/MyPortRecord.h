@@ -6,23 +6,13 @@
 
 #include "hobrin/MyComDLL.h"
 #include "tessaro/comm/FrameAssembler.h"
+#include "tessaro/comm/MemoryItem.h"
 
 namespace tessaro {
 
-// One recording in a Tarn logger's memory.
-struct MemoryItem {
-  int Number = 0;        // slot 1..16 in the logger
-  int LowInterval = 0;   // ms, 0..60000
-  int HighInterval = 0;  // 0.1 ms, 0..49; 0 for a low-speed item
-  int SensorA = 0;       // sensor ids of channels A to C, 0..256
-  int SensorB = 0;
-  int SensorC = 0;
-  int Samples = 0;       // 1..50000
-};
-
 class CMyPortRecord {
  public:
-  static constexpr int kMemoryItems = 16;
+  static constexpr int kMemoryItems = kTarnMemoryItems;
 
   // A record for list position `index` with the port's settings; the port is not opened.
   CMyPortRecord(int index, int portNumber, int baud, int dataBits, int parity, int stopBits);

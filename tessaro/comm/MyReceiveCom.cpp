@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "platform/DialogCodes.h"
 #include "platform/Numbers.h"
 #include "platform/SharedWord.h"
+#include "platform/windows/GuiThread.h"
 #include "tessaro/comm/RecordTextLock.h"
 #include "tessaro/comm/InterfaceCommands.h"
 #include "tessaro/comm/MyReceiveGPS.h"
@@ -17,8 +19,10 @@
 #include "tessaro/comm/SampleStorage.h"
 #include "tessaro/comm/SensorIdentification.h"
 #include "tessaro/comm/SensorSound.h"
+#include "tessaro/core/DialogFactory.h"
 #include "tessaro/core/MessageService.h"
 #include "tessaro/comm/RecordWords.h"
+#include "tessaro/core/ListItems.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -51,7 +55,13 @@ constexpr int kDigitalCheck = 3;
 constexpr int kGateTiming = 4;
 constexpr int kBlockTransfer = 5;
 constexpr int kSlotFlagsAsked = 6;
+constexpr int kHeadersCollecting = 7;
 constexpr int kItemDeleted = 8;
+
+// DeviceInfo::RequestKind of a logger-memory transfer: the idle queries pause.
+constexpr int kMemoryTransfer = 5;
+// The Mirel models' status code that says a recording can be read.
+constexpr int kRecordingReadable = 9;
 
 // DeviceInfo::RunState values.
 constexpr int kStopped = 0;
@@ -112,6 +122,40 @@ void AnnounceRunEnded(LibraryBuffer& b) {
   if (!ExperimentCurrent(b)) return;
   if (b.LiveData != nullptr) platform::StoreRelease(b.LiveData->Running, 0);
   platform::StoreRelease(b.EventCode, static_cast<int>(kEventDeviceEndedRun));
+}
+
+bool InRange(int v, int low, int high) { return v >= low && v <= high; }
+
+// A Tarn item header: low interval, high interval, three sensor ids, samples.
+bool HeaderInRange(const int* v) {
+  return InRange(v[0], 0, 60000) && InRange(v[1], 0, 49) && InRange(v[2], 0, 256) && InRange(v[3], 0, 256) &&
+         InRange(v[4], 0, 256) && InRange(v[5], 1, 50000);
+}
+
+// Mirel memory information: any, low interval, high interval, three sensor ids, packets.
+bool InformationInRange(const int* v) {
+  return InRange(v[1], 0, 60000) && InRange(v[2], 0, 49) && InRange(v[3], 0, 256) && InRange(v[4], 0, 256) &&
+         InRange(v[5], 0, 256) && InRange(v[6], 1, 1667);
+}
+
+bool IsMirel(int model) { return model == kModelMirel || model == kModelMirelII; }
+
+// The name a Mirel recording's channel shows: empty without a sensor, "None" for an id
+// the sensor list does not know.
+QString SensorName(int id) {
+  if (id == 0) return {};
+  const CTessaroApp& app = TheApp();
+  const SensorListItem* sensor = app.Sensor(id);
+  if (sensor == nullptr) return QStringLiteral("None");
+  return app.GetResourceString(sensor->TextKind, sensor->TextSection, sensor->NameItem, QStringLiteral("None"));
+}
+
+void Progress(LibraryBuffer& b, int total, int done) {
+  if (b.LiveData != nullptr) {
+    if (total >= 0) platform::StoreRelease(b.LiveData->MemoryTotal, total);
+    platform::StoreRelease(b.LiveData->MemoryDone, done);
+  }
+  platform::StoreRelease(b.EventCode, static_cast<int>(kEventMemoryStep));
 }
 
 }  // namespace
@@ -496,6 +540,37 @@ void CMyReceiveCom::ShowMemoryInfo(int slot, int flag) {
   }
 }
 
+void CMyReceiveCom::StopMemoryData(int slot, int flag) {
+  CMyPortRecord* record = Record(slot);
+  DeviceInfo* device = Device(slot);
+  LibraryBuffer* b = TheApp().Buffer();
+  if (record == nullptr || device == nullptr) return;
+  // The record is written while no pass handles one of its frames; a pass waiting for a
+  // memory dialog does not go on with what it held.
+  auto excluded = ExcludePasses();
+  // What is queued is bounded by what arrives meanwhile; a chattering line is cut off.
+  constexpr int kMostDiscarded = 1 << 20;
+  for (int i = 0; i < kMostDiscarded; ++i) {
+    int taken = 0;
+    record->Port.GetByte(&taken);
+    if (taken == 0) break;
+  }
+  if (flag != 0) {
+    record->PacketNumber = record->PacketTotal.load();
+  } else {
+    // A late block then asks for nothing more.
+    record->NextPacket = record->EndPacket.load();
+  }
+  record->Frames.Reset();
+  record->RequestState = 0;
+  Put(device->RequestKind, 0);
+  Put(device->IdleQuery, 1);
+  if (b != nullptr && b->LiveData != nullptr) {
+    platform::StoreRelease(b->LiveData->MemoryDone, 0);
+    platform::StoreRelease(b->LiveData->MemoryMode, 0);
+  }
+}
+
 void CMyReceiveCom::SetScopeMode(int slot, int kind, int on) {
   CMyPortRecord* record = Record(slot);
   DeviceInfo* device = Device(slot);
@@ -636,6 +711,11 @@ void CMyReceiveCom::ActivePass() {
 void CMyReceiveCom::ReceptionPass(DevicePass& pass, LibraryBuffer& buffer, DeviceInfo& device, int slot,
                                   CMyPortRecord& record) {
   if (record.Resync.exchange(0) != 0) record.Frames.Reset();
+  // In a block transfer, data frames are taken by the length their head gives.
+  const bool blocks = record.RequestState.load() == kBlockTransfer;
+  record.Frames.ExpectDataFrames(!blocks                         ? DataFrameLayout::kNone
+                                 : UsesLayoutA(Get(device.Model)) ? DataFrameLayout::kLayoutA
+                                                                 : DataFrameLayout::kLayoutB);
   while (!record.Frames.Complete()) {
     int taken = 0;
     const std::uint8_t byte = record.Port.GetByte(&taken);
@@ -664,9 +744,16 @@ void CMyReceiveCom::HandleFrame(DevicePass& pass, LibraryBuffer& buffer, DeviceI
     if (Get(device.Settings.Kind) == kScopeKind) {
       ScopeBlock(buffer, device, slot, record, values, n);
     } else {
-      MemoryBlock(device, record, values, n);
+      MemoryBlock(buffer, device, slot, record, values, n);
     }
     return;
+  }
+  {
+    // A block that arrives after its transfer was abandoned has the length of some reply
+    // (a Tarn block of 3 values that of a model reply, of 8 a value set; a Mirel packet of
+    // 2 values that of the sensor ids): what passes every check of a data frame is one.
+    float late[kMaxDecodedValues];
+    if (DecodeDataFrame(frame, UsesLayoutA(model), late) >= 0) return;
   }
   const ReplyKind kind = ReplyKindOfLength(static_cast<int>(frame.size()));
   switch (kind) {
@@ -697,7 +784,7 @@ void CMyReceiveCom::HandleFrame(DevicePass& pass, LibraryBuffer& buffer, DeviceI
     case ReplyKind::ItemHeader:
     case ReplyKind::MemoryInformation:
     case ReplyKind::SlotFlags:
-      MemoryReply(device, record, kind, frame);
+      MemoryReply(pass, buffer, device, record, kind, frame);
       return;
     case ReplyKind::ValueSet3:
       ValueSet(buffer, device, slot, record, frame, 3);
@@ -886,6 +973,13 @@ void CMyReceiveCom::HighSpeedBlock(LibraryBuffer& buffer, DeviceInfo& device, in
   const int a = platform::LoadAcquire(device.SampleCount);
   const int next = tessaro::StoreSampleBlock(buffer, device, slot, ids, count, a, values, false);
   if (next > a) AddGpsSamples(buffer, next - a);
+  const int channels = static_cast<int>(std::count_if(ids, ids + kBlockChannels, [](int id) { return id != 0; }));
+  if (record.Uploading.load() != 0 && channels > 0 && (next < 0 || next - a < count / channels)) {
+    // A recording longer than the arrays: its stop count is never reached, and a stop
+    // would ask for the same upload again. It ends here.
+    EndRun(buffer, device, record, true);
+    return;
+  }
   StopCountTest(buffer, device, record, true);
 }
 
@@ -913,8 +1007,12 @@ void CMyReceiveCom::ScopeBlock(LibraryBuffer& buffer, DeviceInfo& device, int sl
 
 void CMyReceiveCom::StopCountTest(LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record,
                                   bool highSpeedForm) {
+  if (platform::LoadAcquire(device.SampleCount) < Get(device.Settings.StopCount)) return;
+  EndRun(buffer, device, record, highSpeedForm);
+}
+
+void CMyReceiveCom::EndRun(LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record, bool highSpeedForm) {
   ExperimentSettings& s = device.Settings;
-  if (platform::LoadAcquire(device.SampleCount) < Get(s.StopCount)) return;
   if (highSpeedForm && Get(s.Kind) != kDigitalKind) {
     Put(device.RequestKind, 0);
     record.RequestState = 0;
@@ -944,11 +1042,253 @@ void CMyReceiveCom::AddGpsSamples(LibraryBuffer& buffer, int count) {
   gps->StoreSample(count, platform::LoadAcquire(devices[kGpsSlot]->SampleCount), 0);
 }
 
-// The logger-memory transfer handles these; until it joins, they are taken and dropped.
-void CMyReceiveCom::MemoryReply(DeviceInfo& /*device*/, CMyPortRecord& /*record*/, ReplyKind /*kind*/,
-                                FrameBytes /*frame*/) {}
+// ---- Logger memory -------------------------------------------------------------------------
 
-void CMyReceiveCom::MemoryBlock(DeviceInfo& /*device*/, CMyPortRecord& /*record*/, const float* /*values*/,
-                                int /*n*/) {}
+template <typename Fields, typename Launch>
+bool CMyReceiveCom::RunMemoryDialog(DevicePass& pass, Fields& fields, Launch launch, int& code) {
+  code = kDialogNotCreated;
+  QWidget* parent = ParentWnd.load();
+  if (parent == nullptr) return true;  // without the host's window no dialog opens
+  // The request may outlive this pass (a stop answers it while the dialog still runs):
+  // it owns its fields and never sees the port record.
+  auto shared = std::make_shared<Fields>(fields);
+  const bool goOn = pass.Outside([&] {
+    code = platform::CallOnGuiThread(
+        [shared, parent, launch]() -> int {
+          DialogFactory* factory = InstalledDialogFactory();
+          return factory != nullptr ? launch(*factory, parent, *shared) : kDialogNotCreated;
+        },
+        kDialogNotCreated);
+  });
+  if (!goOn) return false;
+  if (code != kDialogNotCreated) fields = *shared;
+  return true;
+}
+
+void CMyReceiveCom::MemoryReply(DevicePass& pass, LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record,
+                                ReplyKind kind, FrameBytes frame) {
+  const int model = Get(device.Model);
+  int values[kMaxListValues];
+  switch (kind) {
+    case ReplyKind::StatusCode: {
+      if (!IsMirel(model) || frame.size() < 3) return;
+      const bool digits = frame[1] >= '0' && frame[1] <= '9' && frame[2] >= '0' && frame[2] <= '9';
+      if (digits && (frame[1] - '0') * 10 + (frame[2] - '0') == kRecordingReadable) {
+        Write(record, commands::AskRecordedInformation());
+      }
+      return;
+    }
+    case ReplyKind::ItemHeader:
+      if (model != kModelTarn || ParseValueList(frame, false, values, kMaxListValues) != 6 || !HeaderInRange(values)) {
+        return;
+      }
+      TarnItemHeader(pass, buffer, device, record, values);
+      return;
+    case ReplyKind::SlotFlags:
+      if (model != kModelTarn || ParseValueList(frame, false, values, kMaxListValues) != kTarnMemoryItems) return;
+      TarnSlotFlags(pass, buffer, device, record, values);
+      return;
+    case ReplyKind::MemoryInformation:
+      if (!IsMirel(model) || ParseValueList(frame, true, values, kMaxListValues) != 7 || !InformationInRange(values)) {
+        return;
+      }
+      MirelInformation(pass, buffer, device, record, values);
+      return;
+    default:
+      return;
+  }
+}
+
+void CMyReceiveCom::TarnItemHeader(DevicePass& pass, LibraryBuffer& buffer, DeviceInfo& device,
+                                   CMyPortRecord& record, const int* values) {
+  if (record.Measuring.load() == 1) {
+    // The header of the recording just made: list the memory, then fetch it.
+    Put(device.RequestKind, kMemoryTransfer);
+    Put(device.RunState, kStopped);
+    record.Measuring = 0;
+    record.RequestState = kSlotFlagsAsked;
+    Write(record, commands::AskSlotFlags());
+    if (record.MemoryPending.load() != 0) {
+      AnnounceRunEnded(buffer);
+    } else {
+      record.MemoryPending = 1;
+    }
+    return;
+  }
+  if (record.RequestState.load() != kHeadersCollecting) return;
+  const int cursor = record.ItemCursor.load();
+  // A header nobody asked for fills nothing.
+  if (cursor < 0 || cursor >= record.ItemCount || cursor >= kTarnMemoryItems) return;
+  MemoryItem& item = record.MemoryItems[cursor];
+  item.LowInterval = values[0];
+  item.HighInterval = values[1];
+  item.SensorA = values[2];
+  item.SensorB = values[3];
+  item.SensorC = values[4];
+  item.Samples = values[5];
+  record.ItemCursor = cursor + 1;
+  if (cursor + 1 < record.ItemCount) {
+    Write(record, commands::AskItemHeader(record.MemoryItems[cursor + 1].Number));
+    return;
+  }
+  record.RequestState = 0;
+  TarnListed(pass, buffer, device, record);
+}
+
+void CMyReceiveCom::TarnSlotFlags(DevicePass& pass, LibraryBuffer& buffer, DeviceInfo& device,
+                                  CMyPortRecord& record, const int* values) {
+  record.ItemCount = 0;
+  for (int i = 0; i < kTarnMemoryItems; ++i) {
+    if (values[i] != 1) continue;
+    MemoryItem item;
+    item.Number = i + 1;
+    record.MemoryItems[record.ItemCount++] = item;
+  }
+  if (record.ItemCount > 0) {
+    if (record.RequestState.load() != kSlotFlagsAsked) return;
+    record.RequestState = kHeadersCollecting;
+    record.ItemCursor = 0;
+    Write(record, commands::AskItemHeader(record.MemoryItems[0].Number));
+    return;
+  }
+  // Nothing to list or fetch: the interface is idle again and is asked about its sensors.
+  if (Get(device.RequestKind) == kMemoryTransfer) Put(device.RequestKind, 0);
+  record.MemoryPending = 0;
+  Put(device.IdleQuery, 1);
+  ShowInterfaceMessage(pass, buffer, 3, 11, QStringLiteral("Not exist recorded data."));
+}
+
+void CMyReceiveCom::TarnListed(DevicePass& pass, LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record) {
+  if (record.ItemCount <= 0) return;
+  if (record.MemoryPending.exchange(0) != 0) {
+    // The recording just made is in the highest slot listed.
+    const MemoryItem& last = record.MemoryItems[record.ItemCount - 1];
+    const int first = (last.Number - 1) * kTarnSlotPackets;
+    StartTarnTransfer(buffer, device, record, first, first + last.Samples);
+    return;
+  }
+  Put(device.IdleQuery, 0);
+  TarnLoadDialogFields fields;
+  std::copy(record.MemoryItems, record.MemoryItems + record.ItemCount, fields.Items);
+  fields.ItemCount = record.ItemCount;
+  fields.Measuring = record.Measuring.load();
+  int code = kDialogNotCreated;
+  const bool goOn = RunMemoryDialog(
+      pass, fields, [](DialogFactory& f, QWidget* parent, TarnLoadDialogFields& x) { return f.RunTarnLoad(parent, x); },
+      code);
+  if (!goOn) return;
+  const int action = code == kDialogNotCreated ? kMemoryNothing : fields.Action;
+  // The choice is taken by slot number from the listing the thread holds.
+  const MemoryItem* chosen = nullptr;
+  for (int i = 0; i < record.ItemCount; ++i) {
+    if (record.MemoryItems[i].Number == fields.SelectedItem) chosen = &record.MemoryItems[i];
+  }
+  if (action == kMemoryLoad && code == platform::IDOK && chosen != nullptr) {
+    const int first = (chosen->Number - 1) * kTarnSlotPackets;
+    StartTarnTransfer(buffer, device, record, first, first + chosen->Samples);
+    return;
+  }
+  if (action == kMemoryDelete && chosen != nullptr) {
+    // The interface's status reply has the list read again.
+    record.RequestState = kItemDeleted;
+    Write(record, commands::DeleteItem(chosen->Number));
+  } else if (action == kMemoryClear) {
+    Write(record, commands::DeleteAllItems());
+  }
+  Put(device.IdleQuery, 1);
+}
+
+void CMyReceiveCom::StartTarnTransfer(LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record, int first,
+                                      int end) {
+  Put(device.RequestKind, kMemoryTransfer);
+  record.FirstPacket = first;
+  record.EndPacket = end;
+  record.NextPacket = first;
+  record.RequestState = kBlockTransfer;
+  RequestMemoryPackets(record);
+  Progress(buffer, end - first, end - first);
+}
+
+void CMyReceiveCom::RequestMemoryPackets(CMyPortRecord& record) {
+  const int next = record.NextPacket.load();
+  const int end = record.EndPacket.load();
+  if (next >= end) return;
+  const int count = next + kBlockCount < end ? kBlockCount : end - next;
+  record.NextPacket = next + count;
+  Write(record, commands::TarnPackets(next, count));
+}
+
+void CMyReceiveCom::MirelInformation(DevicePass& pass, LibraryBuffer& buffer, DeviceInfo& device,
+                                     CMyPortRecord& record, const int* values) {
+  record.PacketTotal = values[6];
+  if (record.Measuring.load() == 1) {
+    // The information of the recording just made: fetch it at once.
+    Put(device.RequestKind, kMemoryTransfer);
+    Put(device.RunState, kStopped);
+    record.MemoryPending = 0;
+    record.Measuring = 0;
+    StartMirelTransfer(buffer, record);
+    return;
+  }
+  Put(device.IdleQuery, 0);
+  MirelLoadDialogFields fields;
+  fields.Interval = static_cast<float>(values[2] / 10000.0);
+  for (int c = 0; c < 3; ++c) fields.ChannelNames[c] = SensorName(values[3 + c]);
+  fields.PacketCount = values[6];
+  int code = kDialogNotCreated;
+  const bool goOn = RunMemoryDialog(
+      pass, fields, [](DialogFactory& f, QWidget* parent, MirelLoadDialogFields& x) { return f.RunMirelLoad(parent, x); },
+      code);
+  if (!goOn) return;
+  if (code == platform::IDOK) {
+    Put(device.RequestKind, kMemoryTransfer);
+    StartMirelTransfer(buffer, record);
+    return;
+  }
+  Put(device.IdleQuery, 1);
+}
+
+void CMyReceiveCom::StartMirelTransfer(LibraryBuffer& buffer, CMyPortRecord& record) {
+  const int total = record.PacketTotal.load();
+  Progress(buffer, total, total);
+  record.PacketNumber = 0;
+  record.RequestState = kBlockTransfer;
+  Write(record, commands::MirelPacket(0));
+}
+
+void CMyReceiveCom::EndMemoryTransfer(LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record) {
+  Put(device.RequestKind, 0);
+  record.RequestState = 0;
+  Put(device.IdleQuery, 1);
+  Progress(buffer, -1, 0);
+}
+
+void CMyReceiveCom::MemoryBlock(LibraryBuffer& buffer, DeviceInfo& device, int slot, CMyPortRecord& record,
+                                const float* values, int n) {
+  const int model = Get(device.Model);
+  if (model != kModelTarn && !IsMirel(model)) return;
+  int ids[kBlockChannels];
+  BlockIds(device, ids);
+  if (model == kModelTarn) ShowLastSet(device, ids, values, n);
+  // Stored from the device's count over the channels that carry a sensor now.
+  tessaro::StoreSampleBlock(buffer, device, slot, ids, n, platform::LoadAcquire(device.SampleCount), values, false);
+  if (model == kModelTarn) {
+    if (record.NextPacket.load() < record.EndPacket.load()) {
+      RequestMemoryPackets(record);
+      Progress(buffer, -1, record.NextPacket.load() - record.FirstPacket.load());
+    } else {
+      EndMemoryTransfer(buffer, device, record);
+    }
+    return;
+  }
+  const int packet = record.PacketNumber.load() + 1;
+  record.PacketNumber = packet;
+  if (packet < record.PacketTotal.load()) {
+    Write(record, commands::MirelPacket(packet));
+    Progress(buffer, -1, packet);
+  } else {
+    EndMemoryTransfer(buffer, device, record);
+  }
+}
 
 }  // namespace tessaro

@@ -56,7 +56,10 @@ class CMyReceiveCom final : public CMyReceiveThread {
   void SetDigitalControl(int slot, int bits);
   void RequestEventCheck(int slot);
   void ResetSampleCount(int slot);
+  // Logger memory: asks for the listing (Tarn, flag 0) or the information (Mirel, flag
+  // set); abandons a transfer under way (nothing is sent: the interface is asked no more).
   void ShowMemoryInfo(int slot, int flag);
+  void StopMemoryData(int slot, int flag);
   void SetScopeMode(int slot, int kind, int on);
   void StartScope(int slot);
   void StopScope(int slot);
@@ -112,9 +115,30 @@ class CMyReceiveCom final : public CMyReceiveThread {
                   int n);
   void StopCountTest(LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record, bool highSpeedForm);
   void AddGpsSamples(LibraryBuffer& buffer, int count);
-  // The logger-memory replies and packets; they join with the logger-memory transfer.
-  void MemoryReply(DeviceInfo& device, CMyPortRecord& record, ReplyKind kind, FrameBytes frame);
-  void MemoryBlock(DeviceInfo& device, CMyPortRecord& record, const float* values, int n);
+  // The ended run of a device, as the stop-count test ends it.
+  void EndRun(LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record, bool highSpeedForm);
+  // The logger-memory replies and packets.
+  void MemoryReply(DevicePass& pass, LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record,
+                   ReplyKind kind, FrameBytes frame);
+  void MemoryBlock(LibraryBuffer& buffer, DeviceInfo& device, int slot, CMyPortRecord& record, const float* values,
+                   int n);
+  void TarnItemHeader(DevicePass& pass, LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record,
+                      const int* values);
+  void TarnSlotFlags(DevicePass& pass, LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record,
+                     const int* values);
+  void MirelInformation(DevicePass& pass, LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record,
+                        const int* values);
+  // The Tarn listing is complete: the pending recording downloads, or the user chooses.
+  void TarnListed(DevicePass& pass, LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record);
+  static void StartTarnTransfer(LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record, int first,
+                                int end);
+  static void StartMirelTransfer(LibraryBuffer& buffer, CMyPortRecord& record);
+  static void EndMemoryTransfer(LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record);
+  static void RequestMemoryPackets(CMyPortRecord& record);
+  // Runs a memory dialog on the GUI thread with the pass counted as ended. The code, or
+  // kDialogNotCreated without a window, factory or answer; false when the pass may not go on.
+  template <typename Fields, typename Launch>
+  bool RunMemoryDialog(DevicePass& pass, Fields& fields, Launch launch, int& code);
   // Shows a message box of the interface (key kind 1) through the GUI thread, with the
   // pass counted as ended meanwhile; false when the pass may not go on.
   bool ShowInterfaceMessage(DevicePass& pass, LibraryBuffer& buffer, int section, int item, const QString& text);

@@ -27,6 +27,8 @@ constexpr int kEventDrivenKind = 2;
 
 // Serial interface for kind 0 and every kind outside the other four.
 bool IsInterfaceKind(int kind) { return kind < kUsbSensors || kind > kVirtualInput; }
+// The logger-memory operations also serve kind 4.
+bool IsMemoryKind(int kind) { return kind < kUsbSensors || kind > kGps; }
 
 DeviceInfo* SlotDevice(LibraryBuffer* b, int slot) {
   if (b == nullptr || b->ExperimentStore == nullptr || slot < 0) return nullptr;
@@ -337,6 +339,16 @@ void CTessaroApp::StopScope(int kind, int slot) {
 void CTessaroApp::SetScopeInterval(int kind, int slot, int value) {
   if (buffer_ == nullptr || !IsInterfaceKind(kind)) return;
   if (CMyReceiveCom* com = ComThread()) com->SetScopeInterval(slot, value);
+}
+
+void CTessaroApp::ShowMemoryInfo(int flag, int slot, int kind) {
+  if (buffer_ == nullptr || !IsMemoryKind(kind)) return;
+  if (CMyReceiveCom* com = ComThread()) com->ShowMemoryInfo(slot, flag);
+}
+
+void CTessaroApp::StopMemoryData(int flag, int slot, int kind) {
+  if (buffer_ == nullptr || !IsMemoryKind(kind)) return;
+  if (CMyReceiveCom* com = ComThread()) com->StopMemoryData(slot, flag);
 }
 
 // ---- All devices ---------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "tessaro/comm/MemoryItem.h"
+
 QT_BEGIN_NAMESPACE
 class QWidget;
 QT_END_NAMESPACE
@@ -94,6 +96,30 @@ struct TitleDialogFields {
   QString Title;  // in and out
 };
 
+// Logger-memory dialogs, opened for the interface's receive thread. They work on copies:
+// the port record stays with the thread, which acts on the choice back in its own pass.
+// Mirel information: what the one recording is; IDOK loads it.
+struct MirelLoadDialogFields {
+  float Interval = 0.0f;     // s
+  QString ChannelNames[3];   // channels A to C; empty without a sensor
+  int PacketCount = 0;
+};
+
+enum MemoryListAction : int { kMemoryNothing = 0, kMemoryLoad, kMemoryDelete, kMemoryClear };
+
+// Tarn memory list: the items as listed and whether the interface measures, in; the
+// user's choice out (Action is set whatever the end code: delete and clear end with
+// IDCANCEL). Nothing is chosen when the dialog opens.
+struct TarnLoadDialogFields {
+  MemoryItem Items[kTarnMemoryItems];
+  int ItemCount = 0;
+  int Measuring = 0;
+  int Action = kMemoryNothing;  // out
+  int SelectedItem = 0;         // out: the chosen item's slot number
+  int FirstPacket = 0;          // out: its packets, FirstPacket up to EndPacket
+  int EndPacket = 0;
+};
+
 // One of the three modeless windows (kinds 0 device manager, 1 data manager, 2 GPS
 // viewer). The window may go with its owner before the library destroys it: every
 // operation then acts as on no window.
@@ -133,6 +159,8 @@ class DialogFactory {
   virtual int RunLanguage(QWidget* parent, LanguageDialogFields& fields) { return NotBuilt(parent, fields); }
   virtual int RunAdd(QWidget* parent, AddDialogFields& fields) { return NotBuilt(parent, fields); }
   virtual int RunConnect(QWidget* parent, ConnectDialogFields& fields) { return NotBuilt(parent, fields); }
+  virtual int RunMirelLoad(QWidget* parent, MirelLoadDialogFields& fields) { return NotBuilt(parent, fields); }
+  virtual int RunTarnLoad(QWidget* parent, TarnLoadDialogFields& fields) { return NotBuilt(parent, fields); }
 
   // A modeless window of `kind`, created hidden, owned by `owner`; null when it is not built.
   virtual std::unique_ptr<ModelessWindow> CreateModeless(int kind, QWidget* owner) {

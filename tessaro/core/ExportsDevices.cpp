@@ -94,6 +94,14 @@ TESSARO_API void MyStopScope(int kind, int slot) {
   Guarded([&] { TheApp().StopScope(kind, slot); });
 }
 
+TESSARO_API void MyShowMemoryInfo(int flag, int slot, int kind) {
+  Guarded([&] { TheApp().ShowMemoryInfo(flag, slot, kind); });
+}
+
+TESSARO_API void MyStopMemoryData(int flag, int slot, int kind) {
+  Guarded([&] { TheApp().StopMemoryData(flag, slot, kind); });
+}
+
 TESSARO_API void MyStartAllDevice(int flag) {
   Guarded([&] { TheApp().StartAllDevice(flag); });
 }

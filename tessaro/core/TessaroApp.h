@@ -216,6 +216,10 @@ class CTessaroApp {
   void StartScope(int kind, int slot);
   void StopScope(int kind, int slot);
   void SetScopeInterval(int kind, int slot, int value);
+  // Logger memory of the interface of `slot` (flag set: the Mirel form); every kind but
+  // 1, 2 and 3 reaches the serial interface.
+  void ShowMemoryInfo(int flag, int slot, int kind);
+  void StopMemoryData(int flag, int slot, int kind);
   // All devices at once; StartAllDevice gives the USB start's result when it ran.
   int StartAllDevice(int flag);
   void PauseAllDevice();

@@ -132,6 +132,7 @@ DeviceState InterfaceEmulator::State() const {
 void InterfaceEmulator::SetFaults(const FaultSwitches& faults) {
   std::lock_guard lock(mutex_);
   config_.Faults = faults;
+  dataFramesSinceFaults_ = 0;
 }
 
 void InterfaceEmulator::SetSensorIds(std::vector<int> ids) {
@@ -279,7 +280,15 @@ void InterfaceEmulator::Transmit(std::vector<Outgoing>& out, const FaultSwitches
       continue;
     }
     if (faults.Silent) continue;
-    if (o.dataFrame && faults.BadCheckByte && o.bytes.size() >= 4) o.bytes[o.bytes.size() - 4] ^= 0x5A;
+    if (o.dataFrame) {
+      long long k = 0;
+      {
+        std::lock_guard lock(mutex_);
+        k = ++dataFramesSinceFaults_;
+      }
+      const bool bad = faults.BadCheckByte || (faults.BadCheckByteOnDataFrame > 0 && k == faults.BadCheckByteOnDataFrame);
+      if (bad && o.bytes.size() >= 4) o.bytes[o.bytes.size() - 4] ^= 0x5A;
+    }
     if (faults.OverlongBeforeFrame) WriteLine(OverlongFrame());
     if (!faults.JunkBeforeFrame.empty()) WriteLine(faults.JunkBeforeFrame);
     if (faults.SplitFrames) {
@@ -450,9 +459,7 @@ void InterfaceEmulator::Handle(const std::string& command, std::vector<Outgoing>
       // Tarn, Mirel and Ostra record into their memory; the interval is in 0.1 ms.
       const int tenths = arg(2);
       if (config_.Model == kOstraIII || !has(2) || tenths < 1 || tenths > 49 || memRecording_) return Fail(out);
-      if (TarnFamily() && std::none_of(tarnSlots_.begin(), tarnSlots_.end(), [](const auto& s) { return !s; })) {
-        return Fail(out);  // all sixteen slots hold an item
-      }
+      if (TarnFamily() && tarnSlots_.back()) return Fail(out);  // no slot after the highest in use
       StopStream(out);
       memRecording_ = true;
       memStart_ = now;
@@ -582,10 +589,13 @@ void InterfaceEmulator::FinishTarnMirelRecording(Clock::time_point now, std::vec
   if (TarnFamily()) {
     // One slot's packets; a longer recording is cut there.
     item.Samples = static_cast<int>(std::min<long long>(values, kTarnSlotPackets));
-    const auto free = std::find_if(tarnSlots_.begin(), tarnSlots_.end(), [](const auto& s) { return !s; });
-    if (free == tarnSlots_.end()) return Fail(out);
-    item.Number = static_cast<int>(free - tarnSlots_.begin()) + 1;
-    *free = item;
+    // The slot after the highest in use: the receiver takes the highest listed item for
+    // the recording just made.
+    const auto highest = std::find_if(tarnSlots_.rbegin(), tarnSlots_.rend(), [](const auto& s) { return s.has_value(); });
+    const auto next = static_cast<std::size_t>(tarnSlots_.rend() - highest);
+    if (next >= tarnSlots_.size()) return Fail(out);
+    item.Number = static_cast<int>(next) + 1;
+    tarnSlots_[next] = item;
     newestSlot_ = item.Number;
     out.push_back({EncodeStatus('1')});
   } else {

@@ -27,6 +27,7 @@ struct FaultSwitches {
   bool SplitFrames = false;           // every byte of a frame in a write of its own
   int SplitPauseMicroseconds = 300;   // between those writes, so that the reader sees pieces
   bool BadCheckByte = false;          // data frames carry a check byte that does not match
+  int BadCheckByteOnDataFrame = 0;    // only the k-th data frame from these faults on does; 0 none
   bool OverlongBeforeFrame = false;   // an unclosed frame longer than the receiver's buffer first
   bool Silent = false;                // commands are read and recorded, no frame is sent
   long long HangUpAfterFrames = -1;   // the line is hung up after this many frames; -1 never
@@ -148,6 +149,8 @@ class InterfaceEmulator {
   std::atomic<bool> hungUp_{false};
   std::atomic<long long> framesSent_{0};
   std::atomic<long long> lineWrites_{0};
+  // Data frames sent since the faults were last set (thread only; reset under mutex_).
+  long long dataFramesSinceFaults_ = 0;
 
   // Device state of the thread, under mutex_.
   Stream stream_ = Stream::kNone;
@@ -161,6 +164,7 @@ class InterfaceEmulator {
   bool memRecording_ = false;  // Tarn, Mirel: recording into the logger memory
   Clock::time_point memStart_{};
   int memHighInterval_ = 1;
+  // A new recording takes the slot after the highest in use.
   std::array<std::optional<MemoryItem>, 16> tarnSlots_{};
   int newestSlot_ = 0;
   std::optional<MemoryItem> mirel_;

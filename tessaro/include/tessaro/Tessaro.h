@@ -107,6 +107,10 @@ TESSARO_API void MyStopDevice(int kind, int slot, int flag);
 TESSARO_API void MyEventCheck(int kind, int slot);
 TESSARO_API void MyStartScope(int kind, int slot);
 TESSARO_API void MyStopScope(int kind, int slot);
+// The interface's logger memory: flag 1 asks a Mirel for its recording, 0 lists a Tarn's
+// memory; the transfer runs on the receive thread. MyStopMemoryData abandons it.
+TESSARO_API void MyShowMemoryInfo(int flag, int slot, int kind);
+TESSARO_API void MyStopMemoryData(int flag, int slot, int kind);
 TESSARO_API void MyStartAllDevice(int flag);
 TESSARO_API void MyPauseAllDevice();
 TESSARO_API void MyStopAllDevice(int flag);

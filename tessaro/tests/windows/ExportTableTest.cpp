@@ -112,9 +112,10 @@ EXPORT_HAS_TYPE(MyConnectGPS, int (*)());
 EXPORT_HAS_TYPE(MyVelocityData, int (*)(int, int, int, float*, const float*));
 EXPORT_HAS_TYPE(MyBloodPressureData, int (*)(float, int, int, int, float*, const float*));
 EXPORT_HAS_TYPE(MySetScopeInterval, void (*)(int, int, int));
+EXPORT_HAS_TYPE(MyShowMemoryInfo, void (*)(int, int, int));
+EXPORT_HAS_TYPE(MyStopMemoryData, void (*)(int, int, int));
 
-// In the order of the exported-interface table; the two logger-memory functions join it
-// with the logger memory.
+// In the order of the exported-interface table.
 const char* const kExportNames[] = {
     "MyGetLibraryVersion", "MySetLibraryBuffer", "MyInitialTessaro", "MyFreeTessaro", "MySetParentWnd",
     "MyFreeParentWnd", "MyLoadResourceString", "MyGetResourceString", "MyImagePath", "MyFileExperiment",
@@ -126,7 +127,7 @@ const char* const kExportNames[] = {
     "MyRemoveExperimentInfo", "MyRemoveSensor", "MyRemoveAnalysisData", "MyRemoveAnalysis", "MyClearExperiment",
     "MyClearExperimentInfo", "MyClearSensor", "MyClearAnalysisData", "MyClearAnalysis", "MyEvaldataValue",
     "MyClearExperimentBuffer", "MyStartDevice", "MyPauseDevice", "MyStopDevice", "MyEventCheck", "MyStartScope",
-    "MyStopScope", "MyStartAllDevice", "MyPauseAllDevice", "MyStopAllDevice", "MyAllEventCheck",
+    "MyStopScope", "MyShowMemoryInfo", "MyStopMemoryData", "MyStartAllDevice", "MyPauseAllDevice", "MyStopAllDevice", "MyAllEventCheck",
     "MyLinearSquaresFit", "MyPolynomialFit", "MyDerivativeFit", "MyExponentialFit", "MyQuadraticFit",
     "MyStatisticsData", "MyAddMyPage", "MyRemoveMyPage", "MyClearMyPage", "MyAddViewObject", "MyModifyViewObject",
     "MyRemoveViewObject", "MyClearViewObject", "MyChangeLanguage", "MyProjectManager", "MyAddData",
@@ -148,7 +149,7 @@ const char* const kSocketMembers[] = {
 TEST(ExportTable, EveryFunctionIsFoundByNameInTheBuiltLibrary) {
   void* library = ::dlopen(VELTRIN_TESSARO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << ::dlerror();
-  EXPECT_EQ(std::size(kExportNames), 92u);
+  EXPECT_EQ(std::size(kExportNames), 94u);
   for (const char* name : kExportNames) EXPECT_NE(::dlsym(library, name), nullptr) << name;
   for (const char* name : kSocketMembers) EXPECT_NE(::dlsym(library, name), nullptr) << name;
   const auto version = reinterpret_cast<int (*)()>(::dlsym(library, "MyGetLibraryVersion"));
