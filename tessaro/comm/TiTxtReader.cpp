@@ -76,11 +76,13 @@ TiTxtImage ReadTiTxt(QByteArrayView text) {
     ++image.Lines;
     if (line.startsWith('q')) return false;
     if (line.startsWith('@')) {
-      if (!collected.isEmpty()) emitBlock(collected.size());
-      // Six digits are enough to tell an address past the end from a long one.
       const auto value = ParseHex(Trimmed(line.sliced(1)), 8);
+      // A section that goes on where the bytes collected end is one run with them: a
+      // block boundary at an odd address there would pad over a neighbour's byte.
+      const bool continues = value && address && *value == *address + static_cast<std::uint32_t>(collected.size());
+      if (!collected.isEmpty() && !continues) emitBlock(collected.size());
       if (!value || *value >= kAddressEnd) return fail();
-      address = *value;
+      if (!continues) address = *value;
       return true;
     }
     qsizetype i = 0;
@@ -96,7 +98,13 @@ TiTxtImage ReadTiTxt(QByteArrayView text) {
       i = end;
     }
     if (address && *address + static_cast<std::uint32_t>(collected.size()) > kAddressEnd) return fail();
-    while (collected.size() > kTiTxtBlockThreshold) emitBlock(std::min<qsizetype>(collected.size(), kTiTxtBlockSize));
+    while (collected.size() > kTiTxtBlockThreshold) {
+      qsizetype count = std::min<qsizetype>(collected.size(), kTiTxtBlockSize);
+      // The next block starts at an even address: the loader writes words, and an odd
+      // start is padded with 0xFF over the byte below it, which in RAM is this block's last.
+      if ((*address + static_cast<std::uint32_t>(count)) % 2 != 0) --count;
+      emitBlock(count);
+    }
     return true;
   });
   if (image.Status != 0) return image;

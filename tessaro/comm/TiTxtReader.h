@@ -5,8 +5,9 @@
 // values as blank-separated tokens of one or two hexadecimal digits; a line beginning with
 // "q" ends the file. Lines end in LF or CR LF and are read whole, whatever their length.
 // Bytes are collected from the address on; an "@" line and the end write what has been
-// collected, and after a data line, while more than 224 bytes are collected, at most 240
-// of them go as one block (so 16-byte lines give blocks of 240).
+// collected (unless it goes on where they end), and after a data line, while more than
+// 224 bytes are collected, at most 240 of them go as one block (so 16-byte lines give
+// blocks of 240), one fewer where the next block would start at an odd address.
 #include <QByteArray>
 #include <QByteArrayView>
 

@@ -45,11 +45,6 @@ bool InFlash(std::uint32_t a) { return a >= BslEmulator::kFlashFirst && a <= Bsl
 }  // namespace
 
 BslEmulator::BslEmulator(int fd, Config config) : fd_(fd), config_(std::move(config)) {
-  termios t{};
-  if (tcgetattr(fd_, &t) == 0) {
-    cfmakeraw(&t);
-    tcsetattr(fd_, TCSANOW, &t);
-  }
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
   for (std::uint32_t a = kFlashFirst; a <= kFlashLast; ++a) memory_[a] = config_.InitialFlash;

@@ -75,7 +75,7 @@ class BslEmulator {
   static constexpr std::uint32_t kFlashFirst = 0x1100, kFlashLast = 0xFFFF;
   static constexpr std::uint32_t kVersionAddress = 0x0FFA;
 
-  // Takes over `fd` (closed by the destructor) and answers on a thread of its own.
+  // Takes over `fd` (closed by the destructor; a raw line) and answers on a thread of its own.
   BslEmulator(int fd, Config config);
   ~BslEmulator();
   BslEmulator(const BslEmulator&) = delete;

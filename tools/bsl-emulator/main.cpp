@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include <pty.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -139,7 +140,11 @@ int main(int argc, char** argv) {
 
   int master = -1, slave = -1;
   char slaveName[256] = {};
-  if (openpty(&master, &slave, slaveName, nullptr, nullptr) != 0) {
+  termios raw{};
+  cfmakeraw(&raw);
+  cfsetispeed(&raw, B9600);
+  cfsetospeed(&raw, B9600);
+  if (openpty(&master, &slave, slaveName, &raw, nullptr) != 0) {
     std::perror("bsl-emulator: openpty");
     return 1;
   }

@@ -72,9 +72,11 @@ TEST(TiTxtReader, BlockBoundaries) {
       {"15 lines of 16: one block of 240", Lines(15, 16), {240}},
       {"31 lines of 16", Lines(31, 16), {240, 240, 16}},
       {"20 lines of 32: never more than 240", Lines(20, 32), {240, 240, 160}},
-      {"8 lines of 67: over 224 writes what there is, up to 240", Lines(8, 67), {240, 229, 67}},
+      {"8 lines of 67: over 224 writes what there is, up to 240, ending even", Lines(8, 67), {240, 228, 68}},
+      {"8 lines of 67 from an odd address", Lines(8, 67, "@C001"), {239, 230, 67}},
       {"one line of 250", Lines(1, 250), {240, 10}},
       {"an @ line writes what is collected", "@C000\n01 02 03\n@C010\n04\nq\n", {3, 1}},
+      {"a section going on where the last ends is one run", "@0200\n01 02 03\n@0203\n04\nq\n", {4}},
   };
   for (const auto& c : cases) {
     const TiTxtImage t = ReadTiTxt(c.text);
