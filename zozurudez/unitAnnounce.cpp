@@ -180,6 +180,10 @@ void TForm1::ListBox1DblClick() {
         return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
       });
     });
+    // Never made executable here, also where it replaces a file that was.
+    constexpr QFileDevice::Permissions kExecute =
+        QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    if (result.outcome == FtpOutcome::Done) file.setPermissions(file.permissions() & ~kExecute);
     if (result.outcome == FtpOutcome::Done && !file.commit()) {
       result = {FtpOutcome::TransferFailed, QStringLiteral("%1 cannot be written (%2)").arg(target, file.errorString())};
     }

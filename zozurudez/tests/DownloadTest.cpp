@@ -111,6 +111,7 @@ TEST_F(DownloadTest, ArrivesByteForByteAndSaysSo) {
     QFile old(target);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("an older setup program");
+    old.setPermissions(old.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
   }
   const auto answer = AnswerWith(target);
   ASSERT_NO_FATAL_FAILURE(DoubleClick(kQuillet));
@@ -119,6 +120,7 @@ TEST_F(DownloadTest, ArrivesByteForByteAndSaysSo) {
   EXPECT_EQ(suggested_, "Quillet 3.10.1.exe");
   EXPECT_TRUE(Read(target) == setup_) << "the file differs from the server's";
   EXPECT_EQ(DownloadFolder(), QStringList{"chosen name.bin"});  // no temporary file left
+  EXPECT_FALSE(QFileInfo(target).isExecutable());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, "It is completed to download.");
   EXPECT_EQ(boxes_[0].caption, "OK");
