@@ -4,6 +4,7 @@
 // created" through the base class.
 #include <memory>
 
+#include "tessaro/comm/dialogs/UpgradeDlg.h"
 #include "tessaro/core/DialogFactory.h"
 #include "tessaro/dialogs/ParentWindow.h"
 
@@ -14,6 +15,7 @@ class CDialogFactory : public DialogFactory {
   int RunMessage(QWidget* parent, MessageDialogFields& fields) override;
   int RunMirelLoad(QWidget* parent, MirelLoadDialogFields& fields) override;
   int RunTarnLoad(QWidget* parent, TarnLoadDialogFields& fields) override;
+  int RunUpgrade(QWidget* parent, UpgradeDialogFields& fields) override { return RunUpgradeDialog(parent, fields); }
 
   std::unique_ptr<ModelessWindow> CreateModeless(int kind, QWidget* owner) override;
 

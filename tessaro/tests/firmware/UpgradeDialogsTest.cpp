@@ -20,6 +20,7 @@
 #include "tessaro/comm/UpgradeWizardModel.h"
 #include "tessaro/comm/dialogs/ProgramDownload.h"
 #include "tessaro/comm/dialogs/UpgradeDlg.h"
+#include "tessaro/dialogs/DialogFactory.h"
 
 namespace {
 
@@ -309,6 +310,7 @@ TEST(UpgradeWizardTexts, FileNameComponents) {
 
 class UpgradeWizardTest : public DownloadDialogTest {
  protected:
+  // Through the windows half's dialog factory, as the library's launcher runs it.
   int RunWizard(Windows& windows, int model, const QString& firmware, const QString& patch) {
     platform::ScopedModalHook hook(std::ref(windows));
     UpgradeDialogFields fields;
@@ -316,7 +318,7 @@ class UpgradeWizardTest : public DownloadDialogTest {
     fields.FirmwarePath = firmware;
     fields.PatchPath = patch;
     fields.PortName = PortName();
-    return RunUpgradeDialog(nullptr, fields);
+    return TheDialogFactory().RunUpgrade(nullptr, fields);
   }
 };
 
