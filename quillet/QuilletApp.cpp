@@ -68,6 +68,7 @@ bool CQuilletApp::InitInstance() {
       break;
     case SingleInstance::Result::kFirst:
       instance_->OnBringForward([this] {
+        ++ForwardRequests;
         // Only a window still titled as the logger's is found.
         if (frame_ != nullptr && frame_->HasWindow() &&
             frame_->Widget()->windowTitle() == QStringLiteral("Veltrin Quillet")) {

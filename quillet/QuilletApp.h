@@ -43,6 +43,8 @@ class CQuilletApp {
   static int ChooseLanguage(std::optional<int> stored, const QLocale& system);
 
   CMainFrame* MainFrame() const { return frame_.get(); }
+  // Later starts that asked this one to come forward.
+  int ForwardRequests = 0;
   // Tests replace what would be system-wide.
   CMainFrame::WorkerFactory MakeWorker;
   QString LockFolder = SingleInstance::DefaultFolder();

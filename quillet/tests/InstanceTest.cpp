@@ -1,0 +1,148 @@
+// The logger as processes: a second start brings the first forward and ends touching
+// nothing, a killed logger's lock blocks nothing, a lock folder that cannot be used fails
+// nothing, the announcer is the one in the program folder, and a start that cannot start
+// the library ends with an error status.
+#include <QProcess>
+
+#include <csignal>
+
+#include "platform/windows/MessageBox.h"
+#include "quillet/tests/LoggerFixture.h"
+
+namespace quillet_test {
+namespace {
+
+const QString kProgram = QStringLiteral(VELTRIN_ROOT_DIR "/Program");
+
+class InstanceTest : public LoggerFixture {
+ protected:
+  // The logger program in this test's program folder, beside links to the libraries, so
+  // that it takes this test's root (and finds no announcer there).
+  QString InstallProgram() {
+    const QString copy = program_ + QStringLiteral("/quillet");
+    if (!QFile::exists(copy)) {
+      EXPECT_TRUE(QFile::copy(kProgram + QStringLiteral("/quillet"), copy));
+      for (const char* lib : {"libtessaro.so", "libhobrin.so", "libardenwick.so"}) {
+        EXPECT_TRUE(QFile::link(kProgram + QLatin1Char('/') + QLatin1String(lib), program_ + QLatin1Char('/') + QLatin1String(lib)));
+      }
+    }
+    return copy;
+  }
+  // Environment of a child logger: this test's lock folder, and a registry of its own.
+  void Prepare(QProcess& child, const QString& registry) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), LockFolder());
+    env.insert(QStringLiteral("VELTRIN_REGISTRY"), registry);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+  }
+};
+
+TEST_F(InstanceTest, ASecondStartBringsTheFirstForwardAndEnds) {
+  CMainFrame& frame = Start();
+  struct Case {
+    const char* title;
+    bool forward;
+  };
+  // A window whose title was translated is not found.
+  const Case cases[] = {{"Veltrin Quillet", true}, {"Übersetzter Titel", false}};
+  int requests = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    frame.Widget()->setWindowTitle(QString::fromUtf8(c.title));
+    frame.Widget()->showMinimized();
+    ASSERT_TRUE(frame.Widget()->isMinimized());
+    QProcess second;
+    const QString registry = dir_.filePath(QStringLiteral("second/registry.ini"));
+    Prepare(second, registry);
+    second.start(kProgram + QStringLiteral("/quillet"), {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 30s));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(registry)) << "the second start wrote nothing";
+    ++requests;
+    ASSERT_TRUE(WaitFor([&] { return app_->ForwardRequests == requests; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.Widget()->isMinimized(), !c.forward);
+  }
+}
+
+TEST_F(InstanceTest, AKilledLoggersLockBlocksNothing) {
+  const QString program = InstallProgram();
+  QProcess first;
+  Prepare(first, dir_.filePath(QStringLiteral("first/registry.ini")));
+  first.start(program, {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  // Running: its lock is set and its version record written.
+  ASSERT_TRUE(WaitFor([&] {
+    return QFile::exists(LockFolder() + QStringLiteral("/Veltrin Quillet.lock")) &&
+           QFile::exists(dir_.filePath(QStringLiteral("first/registry.ini")));
+  }, 30s));
+  ASSERT_EQ(first.state(), QProcess::Running);
+  ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+  ASSERT_TRUE(first.waitForFinished(10000));
+  CMainFrame& frame = Start();
+  EXPECT_TRUE(frame.Widget()->isVisible());
+  EXPECT_EQ(app_->SecondInstance, 0);
+}
+
+TEST_F(InstanceTest, ALockFolderThatCannotBeUsedFailsNothing) {
+  QFile blocker(dir_.filePath(QStringLiteral("blocker")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  QStringList shown;
+  platform::ScopedModalHook hook([&](platform::CDialog& d) {
+    auto& box = dynamic_cast<platform::CMessageBox&>(d);
+    shown << box.Caption() + QStringLiteral(": ") + box.Text();
+    box.Answer(platform::IDOK);
+  });
+  MakeApp().LockFolder = dir_.filePath(QStringLiteral("blocker/run"));
+  ASSERT_TRUE(app_->InitInstance());
+  EXPECT_EQ(shown, QStringList{QStringLiteral("Veltrin Quillet: Mutex function incorrect!!!")});
+  EXPECT_TRUE(app_->MainFrame()->Widget()->isVisible());
+}
+
+TEST_F(InstanceTest, TheAnnouncerIsTheProgramFoldersOwn) {
+  const QString marks = dir_.filePath(QStringLiteral("marks"));
+  ASSERT_TRUE(QDir().mkpath(marks));
+  // Same-named scripts first on the search path and in the current folder.
+  auto script = [&](const QString& folder, const char* mark) {
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/zozurudez"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("#!/bin/sh\ntouch \"") + marks.toUtf8() + "/" + mark + "\"\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  };
+  script(program_, "program");
+  script(dir_.filePath(QStringLiteral("path")), "path");
+  script(dir_.filePath(QStringLiteral("cwd")), "cwd");
+  const QByteArray oldPath = qgetenv("PATH");
+  const QString oldCwd = QDir::currentPath();
+  qputenv("PATH", dir_.filePath(QStringLiteral("path")).toUtf8() + ":.:" + oldPath);
+  QDir::setCurrent(dir_.filePath(QStringLiteral("cwd")));
+  Start();
+  qputenv("PATH", oldPath);
+  QDir::setCurrent(oldCwd);
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(marks + QStringLiteral("/program")); }));
+  EXPECT_FALSE(QFile::exists(marks + QStringLiteral("/path")));
+  EXPECT_FALSE(QFile::exists(marks + QStringLiteral("/cwd")));
+}
+
+TEST_F(InstanceTest, AProgramThatCannotStartTheLibraryEndsWithAnErrorLine) {
+  const QString program = InstallProgram();
+  QFile::remove(dir_.filePath(QStringLiteral("Config")));  // no configuration folder
+  QProcess logger;
+  Prepare(logger, dir_.filePath(QStringLiteral("alone/registry.ini")));
+  logger.start(program, {});
+  ASSERT_TRUE(logger.waitForFinished(30000));
+  EXPECT_EQ(logger.exitCode(), 1);
+  const QByteArray err = logger.readAllStandardError();
+  const QList<QByteArray> lines = err.trimmed().split('\n');
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.back().startsWith("quillet: the library could not be started")) << err.constData();
+}
+
+}  // namespace
+}  // namespace quillet_test
