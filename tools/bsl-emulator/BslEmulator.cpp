@@ -285,6 +285,14 @@ void BslEmulator::Receive(std::uint8_t byte, std::vector<std::uint8_t>& out) {
     return;
   }
   if (frame_.size() >= 4 && frame_.size() == 4u + frame_[2] + 2u) {
+    if (config_.Fault.MuteCommands) {
+      Frame f;
+      f.Command = frame_[1];
+      frames_.push_back(std::move(f));
+      parse_ = Parse::kSync;
+      frame_.clear();
+      return;
+    }
     Execute(frame_, out);
     parse_ = Parse::kSync;
     frame_.clear();

@@ -47,6 +47,7 @@ struct Faults {
   int StuckAddress = -1;             // a flash byte that will not program
   int ReplyByteGapMs = 0;            // between the bytes of every reply
   int ReplyMidFrameAfter = 0;        // refuse a frame after this many of its bytes; 0 never
+  bool MuteCommands = false;         // synchronises, then never answers a frame
 };
 
 struct Config {

@@ -38,6 +38,7 @@ constexpr std::string_view kUsage = R"(usage: bsl-emulator [options]
                       faults of the replies
   --gap MS            MS between the bytes of every reply
   --mid-frame N       refuse every frame after its N-th byte
+  --mute              synchronise, then answer no frame
 Ends on SIGINT or SIGTERM and removes what it presented.
 )";
 
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
         config.Fault.Header70 = true;
       } else if (option == "--gap") {
         config.Fault.ReplyByteGapMs = std::stoi(value());
+      } else if (option == "--mute") {
+        config.Fault.MuteCommands = true;
       } else if (option == "--mid-frame") {
         config.Fault.ReplyMidFrameAfter = std::stoi(value());
       } else {

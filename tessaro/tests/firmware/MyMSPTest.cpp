@@ -163,6 +163,7 @@ TEST_F(MyMSPTest, FaultsOfTheDevice) {
       {"header 0x70", {.Header70 = true}, CMyMSP::kProgram, kBslAnswered70},
       {"a byte that will not program", {.StuckAddress = 0xC005}, kProgramVerify, kBslVerifyError},
       {"reply mid-frame", {.ReplyMidFrameAfter = 6}, CMyMSP::kProgram, kBslRefused},
+      {"silence after the synchronisation", {.MuteCommands = true}, CMyMSP::kProgram, kBslNoReply},
   };
   for (const auto& c : cases) {
     bslemu::Config config;

@@ -21,6 +21,7 @@
 #include "tessaro/comm/dialogs/ProgramDownload.h"
 #include "tessaro/comm/dialogs/UpgradeDlg.h"
 #include "tessaro/dialogs/DialogFactory.h"
+#include "tessaro/Tessaro.h"
 
 namespace {
 
@@ -395,6 +396,36 @@ TEST_F(UpgradeWizardTest, AnotherPartNumberMeansNoLatch) {
   EXPECT_FALSE(windows.latchShown);
   EXPECT_EQ(windows.boxes.size(), 1u);  // the user sets the switch back
   EXPECT_EQ(usb_->Opens(), 1);
+}
+
+// The library's export: 1 only after a completed download.
+TEST_F(UpgradeWizardTest, TheExportReportsSuccessOnlyAfterACompletedDownload) {
+  SetDialogFactory(&TheDialogFactory());
+  const int port = line_.PortNumber();
+  {
+    bslemu::Config config;
+    config.Start = bslemu::StartMode::kSwitchDownload;
+    config.Fault.NakWriteBlock = 1;
+    StartDevice(config, /*wired=*/false);
+    Windows windows;
+    platform::ScopedModalHook hook(std::ref(windows));
+    EXPECT_EQ(MyInterfaceUpgrade(nullptr, port, 0, blinky_, patch_, 0), 0);
+    EXPECT_EQ(windows.modelShown, QStringLiteral("Recovery Interface"));
+    ASSERT_EQ(windows.boxes.size(), 1u);
+    EXPECT_EQ(windows.boxes[0].text, kFailed);
+  }
+  {
+    PlugBridge(3);
+    bslemu::Config config;
+    config.Start = bslemu::StartMode::kEntry;
+    StartDevice(config, /*wired=*/false);
+    Windows windows;
+    platform::ScopedModalHook hook(std::ref(windows));
+    EXPECT_EQ(MyInterfaceUpgrade(nullptr, port, 0, blinky_, patch_, 0), 1);
+    EXPECT_TRUE(windows.latchShown);
+    ExpectImage(blinky_);
+  }
+  SetDialogFactory(nullptr);
 }
 
 }  // namespace
