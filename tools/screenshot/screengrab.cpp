@@ -1,0 +1,147 @@
+// Runs a program on the current X display and saves a picture of the whole screen once
+// the logger's skin shows (its marker block is on the screen), then ends the program as a
+// session end would (SIGTERM) and waits for it.
+//
+//   screengrab --out FILE [--timeout SECONDS] -- PROGRAM [ARGUMENTS...]
+//
+// Dialogs that the program shows before its window (the device connection dialog) are
+// answered with Escape, as a person without a device would.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "tools/picturegen/LoggerPictures.h"
+
+namespace {
+
+// Whether the skin's marker block shows anywhere on the screen.
+bool SkinShows(const QImage& screen) {
+  const picturegen::LoggerPicture* skin = picturegen::FindLoggerPicture(131);
+  const QRgb marker = picturegen::MarkerColour(131, 0).rgb();
+  const int side = std::min(skin->Marker.width(), skin->Marker.height()) - 2;
+  for (int y = 0; y + side <= screen.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+    for (int x = 0; x + side <= screen.width(); ++x) {
+      if ((line[x] | 0xFF000000u) != marker) continue;
+      bool block = true;
+      for (int dy = 0; dy < side && block; ++dy) {
+        for (int dx = 0; dx < side && block; ++dx) block = (screen.pixel(x + dx, y + dy) | 0xFF000000u) == marker;
+      }
+      if (block) return true;
+    }
+  }
+  return false;
+}
+
+// Presses and releases Escape in the window that has the keyboard focus.
+void PressEscape(xcb_connection_t* c) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  xcb_get_keyboard_mapping_cookie_t mc =
+      xcb_get_keyboard_mapping(c, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1);
+  xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(c, mc, nullptr);
+  if (map == nullptr) return;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+  const int per = map->keysyms_per_keycode;
+  const int count = xcb_get_keyboard_mapping_keysyms_length(map);
+  xcb_keycode_t escape = 0;
+  for (int i = 0; i < count && escape == 0; ++i) {
+    if (syms[i] == 0xFF1B) escape = static_cast<xcb_keycode_t>(setup->min_keycode + i / per);
+  }
+  free(map);
+  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (focus == nullptr) return;
+  const xcb_window_t target = focus->focus;
+  free(focus);
+  if (escape == 0 || target == XCB_NONE || target == XCB_INPUT_FOCUS_POINTER_ROOT) return;
+  const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+  for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+    xcb_key_press_event_t event{};
+    event.response_type = type;
+    event.detail = escape;
+    event.time = XCB_CURRENT_TIME;
+    event.root = root;
+    event.event = target;
+    event.same_screen = 1;
+    xcb_send_event(c, 1, target, type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                   reinterpret_cast<const char*>(&event));
+  }
+  xcb_flush(c);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QString out;
+  int timeout = 60;
+  QStringList command;
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray a = argv[i];
+    if (a == "--out" && i + 1 < argc) {
+      out = QString::fromLocal8Bit(argv[++i]);
+    } else if (a == "--timeout" && i + 1 < argc) {
+      timeout = QByteArray(argv[++i]).toInt();
+    } else if (a == "--") {
+      for (++i; i < argc; ++i) command << QString::fromLocal8Bit(argv[i]);
+    }
+  }
+  if (out.isEmpty() || command.isEmpty()) {
+    std::fprintf(stderr, "usage: screengrab --out FILE [--timeout SECONDS] -- PROGRAM [ARGUMENTS...]\n");
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QGuiApplication app(argc, argv);
+  xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
+
+  QProcess program;
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.start(command.front(), command.mid(1));
+  if (!program.waitForStarted(10000)) {
+    std::fprintf(stderr, "screengrab: cannot start %s\n", qPrintable(command.front()));
+    return 1;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  auto lastEscape = start;
+  bool saved = false;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(timeout)) {
+    QCoreApplication::processEvents();
+    if (program.state() == QProcess::NotRunning) break;
+    const QImage screen = app.primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    if (SkinShows(screen)) {
+      // One more frame, so that what was drawn with the marker has settled.
+      QThread::msleep(300);
+      saved = app.primaryScreen()->grabWindow(0).toImage().save(out, "PNG");
+      break;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastEscape > std::chrono::seconds(2)) {
+      PressEscape(xcb);
+      lastEscape = now;
+    }
+    QThread::msleep(100);
+  }
+  if (!saved) std::fprintf(stderr, "screengrab: the logger's window did not show within %d s\n", timeout);
+  int status = 0;
+  if (program.state() != QProcess::NotRunning) {
+    program.terminate();
+    if (!program.waitForFinished(30000)) {
+      program.kill();
+      program.waitForFinished(5000);
+      std::fprintf(stderr, "screengrab: the program did not end after SIGTERM\n");
+      status = 1;
+    }
+  }
+  if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
+    std::fprintf(stderr, "screengrab: the program ended with status %d\n", program.exitCode());
+    status = 1;
+  }
+  xcb_disconnect(xcb);
+  return saved ? status : 1;
+}
