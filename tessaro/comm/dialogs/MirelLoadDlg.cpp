@@ -1,5 +1,10 @@
 #include "tessaro/comm/dialogs/MirelLoadDlg.h"
 
+#include <QFontMetrics>
+#include <QWidget>
+
+#include <algorithm>
+
 #include "platform/Numbers.h"
 #include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
@@ -8,6 +13,11 @@ namespace tessaro {
 
 using namespace platform;
 using K = ControlKind;
+
+namespace {
+// Left of this (pixels) are the labels' texts.
+constexpr int kValueLeftmost = 70;
+}  // namespace
 
 const DialogTemplate CMirelLoadDlg::kTemplate{
     CMirelLoadDlg::IDD,
@@ -33,6 +43,7 @@ CMirelLoadDlg::CMirelLoadDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
 bool CMirelLoadDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  memory_texts::UseDialogFont(Widget());
   const CTessaroApp& app = TheApp();
   SetDlgItemText(IDC_INTERVAL_LABEL, app.GetResourceString(3, 7, 1, QStringLiteral("Interval(s)")));
   SetDlgItemText(IDC_PACKET_LABEL, app.GetResourceString(3, 7, 2, QStringLiteral("Packet Count")));
@@ -43,6 +54,16 @@ bool CMirelLoadDlg::OnInitDialog() {
   SetDlgItemText(IDC_CHANNEL_B, ChannelNames[1]);
   SetDlgItemText(IDC_CHANNEL_C, ChannelNames[2]);
   SetDlgItemText(IDC_PACKET_COUNT, Format(u"%d", PacketCount));
+  // A long sensor name takes room from the label column to its left rather than being cut.
+  for (int id : {IDC_INTERVAL, IDC_CHANNEL_A, IDC_CHANNEL_B, IDC_CHANNEL_C, IDC_PACKET_COUNT}) {
+    QWidget* value = GetDlgItem(id) != nullptr ? GetDlgItem(id)->Widget() : nullptr;
+    if (value == nullptr) continue;
+    const int needed = QFontMetrics(value->font()).horizontalAdvance(GetDlgItemText(id)) + 4;
+    QRect place = value->geometry();
+    if (needed <= place.width()) continue;
+    place.setLeft(std::max(place.right() - needed, kValueLeftmost));
+    value->setGeometry(place);
+  }
   return true;
 }
 

@@ -1,5 +1,10 @@
 #include "tessaro/comm/dialogs/TarnLoadDlg.h"
 
+#include <QFontMetrics>
+#include <QWidget>
+
+#include <algorithm>
+
 #include "platform/Numbers.h"
 #include "platform/windows/ListCtrl.h"
 #include "tessaro/comm/dialogs/MemoryDialogTexts.h"
@@ -40,6 +45,7 @@ CTarnLoadDlg::CTarnLoadDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
 bool CTarnLoadDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  memory_texts::UseDialogFont(Widget());
   const CTessaroApp& app = TheApp();
   SetDlgItemText(IDOK, app.GetResourceString(3, 6, 1, QStringLiteral("Loading")));
   SetDlgItemText(IDC_DELETE, app.GetResourceString(3, 6, 2, QStringLiteral("Delete")));
@@ -63,11 +69,17 @@ bool CTarnLoadDlg::OnInitDialog() {
         {4, u"Index", 50}, {5, u"Type", 50}, {6, u"Interval(s)", 60}, {0, u"CH [A]", 100},
         {0, u"CH [B]", 100}, {0, u"CH [C]", 100}, {7, u"Count", 60},
     };
+    // The widths are those of the shell font; a wider font still shows whole headings and
+    // intervals.
+    const QFontMetrics metrics(list_->Widget()->font());
+    constexpr int kPadding = 14;
     int c = 0;
     for (const Column& column : kColumns) {
-      const QString heading = QString::fromUtf16(column.heading);
-      list_->InsertColumn(c++, column.item != 0 ? app.GetResourceString(3, 6, column.item, heading) : heading,
-                          LVCFMT_CENTER, column.width);
+      const QString fallback = QString::fromUtf16(column.heading);
+      const QString heading = column.item != 0 ? app.GetResourceString(3, 6, column.item, fallback) : fallback;
+      int width = std::max(column.width, metrics.horizontalAdvance(heading) + kPadding);
+      if (c == 2) width = std::max(width, metrics.horizontalAdvance(QStringLiteral("00.0000(s)")) + kPadding);
+      list_->InsertColumn(c++, heading, LVCFMT_CENTER, width);
     }
   }
   On(IDC_LIST, NM_CLICK, [this] { OnNMClickList(); });

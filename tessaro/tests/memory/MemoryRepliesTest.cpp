@@ -261,3 +261,33 @@ TEST_F(MemoryReplies, ALateBlockAsksForNothingAndIsTakenForNoReply) {
 
 }  // namespace
 }  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+// The user abandons transfers while blocks are being handled on the receive thread: the
+// record is written under the pass lock: a block is handled whole before it or dropped
+// after it. (Run under ThreadSanitizer too.)
+TEST_F(MemoryReplies, StopMemoryDataAgainstARunningTransfer) {
+  emulator::EmulatorConfig config = Config(emulator::kTarn, {1, 2, 0, 0});
+  config.TarnItems = {Item(1, 3000)};
+  EmulatedInterface& line = Attach(config);
+  ASSERT_TRUE(OpenAndIdentify(line, emulator::kTarn, 2));
+  Dialogs().tarn = Choose(1, kMemoryLoad);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    MyClearExperimentBuffer(0, 0);
+    line.Device().ClearCommands();
+    MyShowMemoryInfo(0, 0, 0);
+    ASSERT_TRUE(Pump([&] { return Read(Device().SampleCount) >= 15 * round; }));
+    MyStopMemoryData(0, 0, 0);
+    const int samples = Read(Device().SampleCount);
+    EXPECT_EQ(samples % 15, 0);
+    EXPECT_EQ(Read(Device().RequestKind), 0);
+    EXPECT_EQ(Read(Live().MemoryDone), 0);
+    for (int s = 0; s < samples; ++s) ASSERT_EQ(Stored(1, s), static_cast<float>(SampleValue(1, s))) << s;
+  }
+}
+
+}  // namespace
+}  // namespace tessaro::test
