@@ -1,0 +1,179 @@
+// The logger's speed goals: a paint of the skinned view without data at 1920 x 1080, one
+// worker pass copying 100 new samples for 8 sensors (its waits are outside the pass), and
+// the processor time of the idle logger (no device: its frame timer and its worker
+// passing every millisecond) against a bare loop sleeping 1 ms beside it.
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/SharedWord.h"
+#include "quillet/MyGlobal.h"
+#include "quillet/MyGlobalProc.h"
+#include "quillet/QuilletApp.h"
+#include "quillet/QuilletView.h"
+#include "quillet/TessaroExports.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace quillet;
+
+// The real library without its receive threads and windows, and without a device: what
+// is measured is the logger's own cost.
+class LoggerOnly : public LinkedTessaroExports {
+ public:
+  void MySetParentWnd(QWidget*) override {}
+  void MyFreeParentWnd() override {}
+  int MyOpenDeviceManager(QWidget*, int) override { return -1; }
+};
+
+void BM_PaintWithoutData(benchmark::State& state) {
+  LoggerOnly library;
+  CMyGlobal global(library);
+  CQuilletView view(global, nullptr);
+  const QSize client(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  view.Compose(client);  // pictures loaded and scaled once, as after the first paint
+  for (auto _ : state) {
+    QImage image = view.Compose(client);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_PaintWithoutData)->Args({1920, 1080})->Args({799, 599})->Unit(benchmark::kMillisecond);
+
+tessaro::SampleRecord* NewArray() { return new tessaro::SampleRecord[tessaro::kSampleArrayLength](); }
+
+void BM_PassCopying100SamplesFor8Sensors(benchmark::State& state) {
+  LoggerOnly library;
+  CMyGlobal global(library);
+  tessaro::LiveData live;
+  tessaro::ExperimentStore store;
+  for (int c = 0; c < tessaro::kLiveChannelCount; ++c) {
+    live.Channels.push_back(new tessaro::ChannelInfo(tessaro::ChannelInfo::Live()));
+    live.SampleArrays.push_back(NewArray());
+    for (int i = 0; i < tessaro::kSampleArrayLength; ++i) live.SampleArrays.back()[i].Value = 0.5f * i;
+  }
+  auto* e = new tessaro::Experiment;
+  e->StopCount = tessaro::kSampleArrayLength;
+  e->SensorCount = 8;
+  for (int s = 0; s < 8; ++s) {
+    e->Sensors.push_back(new tessaro::ExperimentSensor);
+    e->Sensors.back()->AutoRange = s % 2;
+    e->SampleArrays.push_back(NewArray());
+  }
+  store.Experiments.push_back(e);
+  tessaro::LibraryBuffer& b = global.Buffer;
+  b.LiveData = &live;
+  b.ExperimentStore = &store;
+  b.ExperimentCount = 1;
+  b.CurrentExperiment = 0;
+  b.DeviceManagerState = 1;
+  b.RunState = 1;
+  live.StopCount = tessaro::kSampleArrayLength;
+  CMyGlobalProc worker(global);
+  for (auto _ : state) {
+    // 100 new samples since the last pass.
+    int count = e->DataCount + 100;
+    if (count > tessaro::kSampleArrayLength - 1) {
+      e->DataCount = 0;
+      count = 100;
+    }
+    for (int c = 0; c < 8; ++c) live.Channels[c]->SampleCount = count;
+    platform::StoreRelease(live.SampleCount, count);
+    benchmark::DoNotOptimize(worker.Pass());
+  }
+  for (auto* s : e->Sensors) delete s;
+  for (auto* a : e->SampleArrays) delete[] a;
+  delete e;
+  for (auto* c : live.Channels) delete c;
+  for (auto* a : live.SampleArrays) delete[] a;
+  b.LiveData = nullptr;
+  b.ExperimentStore = nullptr;
+}
+BENCHMARK(BM_PassCopying100SamplesFor8Sensors)->Unit(benchmark::kMicrosecond);
+
+double ProcessCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double ThreadCpuMs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+void BM_IdleLoggerAgainstA1msSleepLoop(benchmark::State& state) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath(QStringLiteral("Program")));
+  QDir().mkpath(dir.filePath(QStringLiteral("run")));
+  QFile::link(QStringLiteral(VELTRIN_ROOT_DIR "/Config"), dir.filePath(QStringLiteral("Config")));
+  qputenv("VELTRIN_REGISTRY", dir.filePath(QStringLiteral("registry.ini")).toUtf8());
+  LoggerOnly library;
+  CMyGlobal global(library);
+  CQuilletApp app(global, dir.filePath(QStringLiteral("Program")));
+  app.LockFolder = dir.filePath(QStringLiteral("run"));
+  if (!app.InitInstance()) {
+    state.SkipWithError("the logger did not start");
+    return;
+  }
+  // The first paint (pictures decoded and scaled once) is the start's, not the idle's.
+  {
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+  }
+  const auto window = std::chrono::milliseconds(state.range(0));
+  double logger = 0, sleeping = 0;
+  for (auto _ : state) {
+    std::atomic<bool> run{true};
+    std::atomic<double> loopMs{0};
+    const double before = ProcessCpuMs();
+    std::thread bare([&] {
+      clockid_t clock;
+      pthread_getcpuclockid(pthread_self(), &clock);
+      const double start = ThreadCpuMs(clock);
+      while (run.load()) std::this_thread::sleep_for(1ms);
+      loopMs = ThreadCpuMs(clock) - start;
+    });
+    // The logger's own loop, idle: its frame timer ticks, its worker passes.
+    QEventLoop loop;
+    QTimer::singleShot(window, &loop, &QEventLoop::quit);
+    loop.exec();
+    run = false;
+    bare.join();
+    const double total = ProcessCpuMs() - before;
+    sleeping += loopMs.load();
+    logger += total - loopMs.load();
+  }
+  state.counters["logger_cpu_ms"] = logger / state.iterations();
+  state.counters["sleep_loop_cpu_ms"] = sleeping / state.iterations();
+  state.counters["ratio"] = sleeping > 0 ? logger / sleeping : 0;
+  app.MainFrame()->DestroyWindow();
+  app.ExitInstance();
+}
+BENCHMARK(BM_IdleLoggerAgainstA1msSleepLoop)->Arg(3000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
