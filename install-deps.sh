@@ -15,6 +15,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   umockdev python3 python3-pyftpdlib socat srecord
+  # the logger's screenshot tool: a virtual X server, the fonts the window names
+  xvfb xauth fonts-liberation2 libxcb1-dev
 )
 
 missing=()
