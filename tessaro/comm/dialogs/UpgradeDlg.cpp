@@ -7,6 +7,7 @@
 #include "tessaro/comm/UpgradeWizardModel.h"
 #include "tessaro/comm/dialogs/ProgramDownload.h"
 #include "tessaro/core/TessaroApp.h"
+#include "tessaro/dialogs/ParentWindow.h"
 
 namespace tessaro {
 
@@ -87,19 +88,15 @@ void CUpgradeDlg::OnTimer(int id) {
 }
 
 int RunUpgradeDialog(QWidget* parent, UpgradeDialogFields& fields) {
-  CWnd owner;
-  if (parent != nullptr) owner.Attach(parent);
-  int result = kDialogNotCreated;
-  {
-    CUpgradeDlg wizard(parent != nullptr ? &owner : nullptr);
-    wizard.Model = fields.Model;
-    wizard.PatchFile = fields.PatchPath;
-    wizard.FirmwareFile = fields.FirmwarePath;
-    wizard.PortName = fields.PortName;
-    result = wizard.DoModal();
-  }
-  if (parent != nullptr) owner.Detach();
-  return result == IDOK ? IDOK : (result == kDialogNotCreated ? kDialogNotCreated : IDCANCEL);
+  const ParentWindow owner(parent);
+  CUpgradeDlg wizard(owner.Get());
+  wizard.Model = fields.Model;
+  wizard.PatchFile = fields.PatchPath;
+  wizard.FirmwareFile = fields.FirmwarePath;
+  wizard.PortName = fields.PortName;
+  const int result = wizard.DoModal();
+  if (result == kDialogNotCreated) return result;
+  return result == IDOK ? IDOK : IDCANCEL;
 }
 
 }  // namespace tessaro

@@ -102,6 +102,7 @@ class Windows {
       modelShown = w->GetDlgItemText(CUpgradeDlg::IDC_MODEL);
       fileShown = w->GetDlgItemText(CUpgradeDlg::IDC_FILE);
       title = w->GetWindowText();
+      owner = w->Widget()->parentWidget();
       QTest::keyClick(d.Widget(), Qt::Key_Escape);
       QTest::keyClick(d.Widget(), Qt::Key_Return);
       if (!snapshot.isEmpty()) Save(d, snapshot + QStringLiteral("-wizard.png"));
@@ -115,6 +116,7 @@ class Windows {
   CUpgradeDlg* wizard = nullptr;
   bool latchShown = false;
   QString modelShown, fileShown, title;
+  QWidget* owner = nullptr;
   QStringList afterRetryLines;
   QString afterRetryElapsed;
   QString snapshot;  // a path prefix for PNGs of the windows
@@ -312,14 +314,15 @@ TEST(UpgradeWizardTexts, FileNameComponents) {
 class UpgradeWizardTest : public DownloadDialogTest {
  protected:
   // Through the windows half's dialog factory, as the library's launcher runs it.
-  int RunWizard(Windows& windows, int model, const QString& firmware, const QString& patch) {
+  int RunWizard(Windows& windows, int model, const QString& firmware, const QString& patch,
+                QWidget* parent = nullptr) {
     platform::ScopedModalHook hook(std::ref(windows));
     UpgradeDialogFields fields;
     fields.Model = model;
     fields.FirmwarePath = firmware;
     fields.PatchPath = patch;
     fields.PortName = PortName();
-    return TheDialogFactory().RunUpgrade(nullptr, fields);
+    return TheDialogFactory().RunUpgrade(parent, fields);
   }
 };
 
@@ -363,7 +366,9 @@ TEST_F(UpgradeWizardTest, Model5NeverAsksTheBridge) {
   config.Start = bslemu::StartMode::kSwitchNormal;
   StartDevice(config, /*wired=*/false);
   Windows windows({IDCANCEL});
-  EXPECT_EQ(RunWizard(windows, 5, blinky_, patch_), IDCANCEL);
+  QWidget host;
+  EXPECT_EQ(RunWizard(windows, 5, blinky_, patch_, &host), IDCANCEL);
+  EXPECT_EQ(windows.owner, &host);
   EXPECT_FALSE(windows.latchShown);
   EXPECT_EQ(usb_->Opens(), 0);
   EXPECT_EQ(windows.modelShown, QStringLiteral("Interface Ostra III"));
