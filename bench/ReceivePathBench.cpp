@@ -141,6 +141,38 @@ void BM_HighSpeedBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_HighSpeedBlocks);
 
+// Logger-memory blocks in a transfer: layout-A data frames of 30 values (128 bytes, whose
+// values hold close brackets, CR and LF) taken by their announced length, checked, decoded
+// and stored over two channels; the line carries 90 of them a second.
+void BM_MemoryBlocks(benchmark::State& state) {
+  Records r;
+  std::string stream;
+  for (int i = 0; i < 64; ++i) {
+    std::vector<std::int32_t> wire;
+    for (int v = 0; v < 30; ++v) wire.push_back(v % 3 == 0 ? 0x007D0D0A : 10000 * (i + v));
+    stream += emulator::EncodeLayoutA(wire);
+  }
+  const std::size_t frameBytes = stream.size() / 64;
+  FrameAssembler frames;
+  const std::uint8_t terminator[4] = {'{', '}', '\r', '\n'};
+  frames.SetTerminator(terminator);
+  frames.ExpectDataFrames(DataFrameLayout::kLayoutA);
+  const int ids[4] = {1, 2, 0, 0};
+  int index = 0;
+  long long total = 0;
+  for (auto _ : state) {
+    total += Receive(stream, [&](FrameBytes frame) {
+      float values[kMaxDecodedValues];
+      const int n = DecodeDataFrame(frame, true, values);
+      if (n <= 0) return;
+      const int next = StoreSampleBlock(r.buffer, r.device, 0, ids, n, index, values, false);
+      index = next < 0 || next > kSampleArrayLength - 13 ? 0 : next;
+    }, frames);
+  }
+  ReportRates(state, total, frameBytes);
+}
+BENCHMARK(BM_MemoryBlocks);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -342,10 +342,41 @@ TEST_F(EmulatorTest, TarnMemoryListsItemsServesPacketsAndRecords) {
   EXPECT_GE(header[5], 2);  // at least one set of two channels
   EXPECT_LE(header[5], kTarnSlotPackets);
 
+  // The recording went after slot 3, the highest in use.
   Send({"S{80,14,3}"});
   EXPECT_EQ(line_.ReadFrame(), EncodeStatus('1'));
   Send({"S{80,10}"});
-  EXPECT_EQ(ListValues(line_.ReadFrame()), (std::vector<long long>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(ListValues(line_.ReadFrame()), (std::vector<long long>{0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// The receiver takes the highest listed item for the recording just made: a new one goes
+// after the highest slot in use, never into a gap below it.
+TEST_F(EmulatorTest, ATarnRecordingTakesTheSlotAfterTheHighestInUse) {
+  MemoryItem first;
+  first.Number = 1;
+  MemoryItem fifth = first;
+  fifth.Number = 5;
+  EmulatorConfig config;
+  config.SensorIds = {1, 0, 0, 0};
+  config.TarnItems = {first, fifth};
+  Start(config);
+  Send({"S{82,0,10}"});
+  ASSERT_TRUE(device_->WaitForCommand("S{82,0,10}", 5s));
+  Send({"S{80,0}"});
+  EXPECT_EQ(line_.ReadFrame(), EncodeStatus('1'));
+  Send({"S{80,10}"});
+  EXPECT_EQ(ListValues(line_.ReadFrame()), (std::vector<long long>{1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(EmulatorTest, WithSlotSixteenInUseATarnRecordingIsRefused) {
+  MemoryItem last;
+  last.Number = 16;
+  EmulatorConfig config;
+  config.TarnItems = {last};
+  Start(config);
+  Send({"S{82,0,10}"});
+  EXPECT_EQ(line_.ReadFrame(), EncodeStatus('0'));
+  EXPECT_FALSE(device_->State().Recording);
 }
 
 TEST_F(EmulatorTest, TarnReportsCommandFailures) {
@@ -421,6 +452,24 @@ TEST_F(EmulatorTest, BadCheckByteSpoilsOnlyTheCheckByte) {
   // Text replies have no check byte and stay whole.
   line_.Write("S{10,3}");
   EXPECT_EQ(line_.ReadFrame(), EncodeModelReply(kTarn));
+}
+
+TEST_F(EmulatorTest, BadCheckByteOnTheKthDataFrameOnly) {
+  EmulatorConfig config;
+  config.SensorIds = {39, 0, 0, 0};
+  config.Values = Table(40);
+  Start(config);
+  FaultSwitches second;
+  second.BadCheckByteOnDataFrame = 2;
+  device_->SetFaults(second);
+  Send({"S{11,3}", "S{88,1,25}"});
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    Send({"S{88,2,0,30}"});
+    const std::string block = line_.ReadDataFrame(128);
+    ASSERT_EQ(block.size(), 128u);
+    EXPECT_EQ(static_cast<std::uint8_t>(block[124]) == CheckByte(block.substr(4, 120)), k != 2);
+  }
 }
 
 TEST_F(EmulatorTest, UnclosedFrameLongerThanTheReceiversBuffer) {
