@@ -1,5 +1,6 @@
 // A double-click downloads the entry's setup program to the file the user names: byte for
 // byte, through a temporary file in the chosen folder, with the outcome in a box.
+#include <QAbstractScrollArea>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -222,6 +223,19 @@ const FailureCase kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Announcer, DownloadFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(int* count) : count_(count) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++*count_;
+    return false;
+  }
+
+ private:
+  int* count_;
+};
+
 TEST_F(DownloadTest, DisabledWindowKeepsRunningAndACloseWaitsForTheTransfer) {
   ASSERT_NO_FATAL_FAILURE(StartWith({"--fault-file", "Quillet-setup.exe", "--stall-after", "1000"}));
   int closedCalls = 0;
@@ -235,18 +249,26 @@ TEST_F(DownloadTest, DisabledWindowKeepsRunningAndACloseWaitsForTheTransfer) {
     bool seen = false;
     bool enabled = true;
     QString memo;
-    bool paintedProgress = false;
+    int paints = 0;
+    bool paintedWhileDownloading = false;
   } during;
+  QWidget* memo = dynamic_cast<QAbstractScrollArea*>(form_->Memo1()->Widget())->viewport();
+  PaintCounter counter(&during.paints);
+  memo->installEventFilter(&counter);
   QTimer probe;
   probe.setInterval(50);
   QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (during.seen || !form_->IsDownloading()) return;
-    during.seen = true;
-    during.enabled = form_->IsWindowEnabled();
-    during.memo = form_->Memo1()->GetWindowText();
-    form_->Widget()->close();  // the close box
-    // The window still paints while it waits.
-    during.paintedProgress = !form_->Widget()->grab().isNull();
+    if (!form_->IsDownloading()) return;
+    if (!during.seen) {
+      during.seen = true;
+      during.enabled = form_->IsWindowEnabled();
+      during.memo = form_->Memo1()->GetWindowText();
+      form_->Widget()->close();  // the close box
+      during.paints = 0;
+      memo->update();
+    } else if (during.paints > 0) {
+      during.paintedWhileDownloading = true;  // the disabled window still paints
+    }
   });
   probe.start();
   const auto answer = AnswerWith(Downloads("setup.exe"));
@@ -257,7 +279,7 @@ TEST_F(DownloadTest, DisabledWindowKeepsRunningAndACloseWaitsForTheTransfer) {
   EXPECT_FALSE(during.enabled);
   EXPECT_EQ(during.memo,
             QStringLiteral("ftp://127.0.0.1:%1 >>> Quillet 3.10.1is receiving. Please wait!!!").arg(server_->Port()));
-  EXPECT_TRUE(during.paintedProgress);
+  EXPECT_TRUE(during.paintedWhileDownloading);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].style & platform::MB_ICONMASK, platform::MB_ICONERROR);
   EXPECT_EQ(closedCalls, 1);
