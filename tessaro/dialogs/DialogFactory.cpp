@@ -7,6 +7,9 @@
 #include "tessaro/controls/MessageBoxService.h"
 #include "tessaro/controls/MyMsgDlg.h"
 #include "tessaro/core/WindowsHalf.h"
+#include "tessaro/dialogs/ModelessDialog.h"
+#include "tessaro/setup/ConnectDlg.h"
+#include "tessaro/setup/DeviceDlg.h"
 
 namespace tessaro {
 
@@ -40,9 +43,25 @@ int CDialogFactory::RunTarnLoad(QWidget* parent, TarnLoadDialogFields& fields) {
   return code;
 }
 
+int CDialogFactory::RunConnect(QWidget* parent, ConnectDialogFields& fields) {
+  const ParentWindow owner(parent);
+  CConnectDlg dialog(owner.Get());
+  dialog.Kind = fields.DeviceKind;
+  const int code = dialog.DoModal();
+  if (code != platform::IDOK) return code;
+  fields.DeviceKind = dialog.Kind;
+  fields.Port = dialog.Port;
+  fields.LoggerKind = dialog.LoggerKind;
+  fields.AutoConnection = dialog.AutoConnection;
+  fields.Baud = dialog.Baud;
+  fields.LoggerAddress = dialog.Address;
+  fields.TcpPort = dialog.TcpPort;
+  return code;
+}
+
 std::unique_ptr<ModelessWindow> CDialogFactory::CreateModeless(int kind, QWidget* owner) {
-  // The device manager, the data manager and the GPS viewer join here as they are built.
-  (void)kind;
+  // The data manager and the GPS viewer join here as they are built.
+  if (kind == kDeviceManagerWindow) return ModelessDialog<CDeviceDlg>::Create(OwnerWindow(owner));
   (void)OwnerWindow(owner);
   return nullptr;
 }

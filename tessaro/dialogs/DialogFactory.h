@@ -13,6 +13,7 @@ namespace tessaro {
 class CDialogFactory : public DialogFactory {
  public:
   int RunMessage(QWidget* parent, MessageDialogFields& fields) override;
+  int RunConnect(QWidget* parent, ConnectDialogFields& fields) override;
   int RunMirelLoad(QWidget* parent, MirelLoadDialogFields& fields) override;
   int RunTarnLoad(QWidget* parent, TarnLoadDialogFields& fields) override;
   int RunUpgrade(QWidget* parent, UpgradeDialogFields& fields) override { return RunUpgradeDialog(parent, fields); }
