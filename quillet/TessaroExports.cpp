@@ -25,20 +25,8 @@ int LinkedTessaroExports::MyAddExperiment(int stopCount, QString name) {
 }
 void LinkedTessaroExports::MyClearExperiment() { ::MyClearExperiment(); }
 void LinkedTessaroExports::MyClearExperimentBuffer(int kind, int slot) { ::MyClearExperimentBuffer(kind, slot); }
-void LinkedTessaroExports::MyShowMemoryInfo(int flag, int slot, int kind) {
-#ifdef TESSARO_HAS_MEMORY_EXPORTS
-  ::MyShowMemoryInfo(flag, slot, kind);
-#else
-  (void)flag, (void)slot, (void)kind;
-#endif
-}
-void LinkedTessaroExports::MyStopMemoryData(int flag, int slot, int kind) {
-#ifdef TESSARO_HAS_MEMORY_EXPORTS
-  ::MyStopMemoryData(flag, slot, kind);
-#else
-  (void)flag, (void)slot, (void)kind;
-#endif
-}
+void LinkedTessaroExports::MyShowMemoryInfo(int flag, int slot, int kind) { ::MyShowMemoryInfo(flag, slot, kind); }
+void LinkedTessaroExports::MyStopMemoryData(int flag, int slot, int kind) { ::MyStopMemoryData(flag, slot, kind); }
 void LinkedTessaroExports::MyStartAllDevice(int flag) { ::MyStartAllDevice(flag); }
 void LinkedTessaroExports::MyPauseAllDevice() { ::MyPauseAllDevice(); }
 void LinkedTessaroExports::MyStopAllDevice(int flag) { ::MyStopAllDevice(flag); }

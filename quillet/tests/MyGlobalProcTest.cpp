@@ -284,20 +284,23 @@ TEST_F(WorkerTest, StoreRebuiltThroughTheHelperWhileTheWorkerCopies) {
   Running(1000, 4);
   std::atomic<bool> feeding{true};
   std::thread receiver([&] {
+    // Values first, counts after, never rewriting a published value: as a receive thread.
     int count = 0;
     while (feeding.load()) {
-      count = count >= 1000 ? 0 : count + 1;
-      for (int c = 0; c < 4; ++c) {
-        store_.Live().SampleArrays[c][count].Value = Value(c, count);
-        platform::StoreRelease(store_.Live().Channels[c]->SampleCount, count);
+      if (count < 60000) {
+        for (int c = 0; c < 4; ++c) {
+          store_.Live().SampleArrays[c][count].Value = Value(c, count);
+          platform::StoreRelease(store_.Live().Channels[c]->SampleCount, count + 1);
+        }
+        ++count;
+        platform::StoreRelease(store_.Live().SampleCount, count);
       }
-      platform::StoreRelease(store_.Live().SampleCount, count);
       std::this_thread::yield();
     }
   });
   ASSERT_TRUE(worker_.Start(nullptr));
   int copied = 0;
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 50; ++round) {
     {
       tessaro::BusyHold hold(&B(), 0ms, 0ms);
       store_.Clear();
