@@ -711,16 +711,19 @@ void CMyReceiveCom::ActivePass() {
 void CMyReceiveCom::ReceptionPass(DevicePass& pass, LibraryBuffer& buffer, DeviceInfo& device, int slot,
                                   CMyPortRecord& record) {
   if (record.Resync.exchange(0) != 0) record.Frames.Reset();
-  // In a block transfer, data frames are taken by the length their head gives.
-  const bool blocks = record.RequestState.load() == kBlockTransfer;
-  record.Frames.ExpectDataFrames(!blocks                         ? DataFrameLayout::kNone
-                                 : UsesLayoutA(Get(device.Model)) ? DataFrameLayout::kLayoutA
-                                                                 : DataFrameLayout::kLayoutB);
   while (!record.Frames.Complete()) {
     int taken = 0;
     const std::uint8_t byte = record.Port.GetByte(&taken);
     if (taken == 0) break;
     record.IdleCount = 0;
+    if (record.Frames.ReassemblyState == 0) {
+      // In a block transfer, data frames are taken by the length their head gives; what a
+      // frame is read as is settled where it starts.
+      const bool blocks = record.RequestState.load() == kBlockTransfer;
+      record.Frames.ExpectDataFrames(!blocks                         ? DataFrameLayout::kNone
+                                     : UsesLayoutA(Get(device.Model)) ? DataFrameLayout::kLayoutA
+                                                                     : DataFrameLayout::kLayoutB);
+    }
     record.Frames.Feed(byte);
   }
   if (!record.Frames.Complete()) return;

@@ -35,6 +35,30 @@ std::string MirelInformation(int high, int a, int b, int c, int packets) {
 
 std::string SquareList(std::vector<long long> values) { return emulator::EncodeValueList(values, 32, '[', ']'); }
 
+// Kinds 1 to 3 are not the interface; 0, 4 and above are. A slot without a port is left
+// alone.
+TEST_F(MemoryReplies, TheMemoryExportsReachTheInterfaceByKindAndSlot) {
+  EmulatedInterface& line = Quiet(emulator::kTarn);
+  line.Device().ClearCommands();
+  for (int kind : {1, 2, 3}) {
+    MyShowMemoryInfo(0, 0, kind);
+    MyStopMemoryData(0, 0, kind);
+  }
+  for (int slot : {-1, 1, 2, 7}) {
+    MyShowMemoryInfo(0, slot, 0);
+    MyStopMemoryData(0, slot, 0);
+  }
+  EXPECT_EQ(Read(Device().RequestKind), 0);
+  MyShowMemoryInfo(0, 0, 4);
+  ASSERT_TRUE(line.Device().WaitForCommand("S{80,10}", 5s));
+  MyShowMemoryInfo(1, 0, 9);
+  ASSERT_TRUE(line.Device().WaitForCommand("S{80,3}", 5s));
+  EXPECT_EQ(CountOf(line.Device().Commands(), "S{80,"), 2);
+  EXPECT_EQ(Read(Device().IdleQuery), 0);
+  MyStopMemoryData(0, 0, 4);
+  EXPECT_EQ(Read(Device().IdleQuery), 1);
+}
+
 TEST_F(MemoryReplies, MirelInformationOutOfRangeOrMiscountedIsIgnored) {
   EmulatedInterface& line = Quiet(emulator::kMirel);
   const Information wrong[] = {
