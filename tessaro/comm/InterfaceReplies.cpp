@@ -181,7 +181,10 @@ bool GateStateCounter::Feed(std::uint8_t state, int gateCount) {
     ++Run;
     return false;
   }
+  // The rising edge's character is a millisecond of the period too: without it every
+  // period would read one millisecond short for each edge.
   Level = 1;
+  ++Run;
   ++Edges;
   return Edges == gateCount;
 }

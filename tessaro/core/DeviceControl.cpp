@@ -274,8 +274,10 @@ void CTessaroApp::SettingDigital(int kind, int slot, int code, int count) {
 }
 
 void CTessaroApp::SetScopeMode(int first, int slot, int on) {
-  // The first argument is the experiment kind the scope switch sets; 1 to 4 do nothing.
-  if (buffer_ == nullptr || !IsInterfaceKind(first)) return;
+  // The first argument is the experiment kind the switch leaves the slot in (3 entering
+  // Scope, any other kind leaving it), not a device kind: every value reaches the serial
+  // thread, which serves interface slots 0 and 1 only.
+  if (buffer_ == nullptr) return;
   if (CMyReceiveCom* com = ComThread()) com->SetScopeMode(slot, first, on);
 }
 

@@ -295,13 +295,13 @@ TEST_F(Acquisition, TheDigitalCheckFindsTheGatesAndMeasuresGatePeriods) {
   MyStartAllDevice(1);
   ASSERT_TRUE(WaitFor([&] { return Read(Device(0).SampleCount) >= 4; }));
   MyStopAllDevice(0);
-  // The gate is high for 20 ms, then low for 30 ms; the byte of a rising edge counts in
-  // no period, so a period of 50 states measures 49 ms. The first edge comes with the first
-  // state and closes an empty period.
-  EXPECT_FLOAT_EQ(Stored(0, 0, 0), 0.0f);
+  // The gate is high for 20 ms, then low for 30 ms: a period of 50 states, the rising
+  // edge's included, measures 50 ms. The first edge comes with the first state and closes
+  // a period of that one state.
+  EXPECT_FLOAT_EQ(Stored(0, 0, 0), 0.001f);
   for (int s = 1; s < 4; ++s) {
-    EXPECT_FLOAT_EQ(Stored(0, 0, s), 0.049f) << s;
-    EXPECT_FLOAT_EQ(LiveValue(0, s), 0.000049f) << "the timing sensor shows seconds / 1000 live";
+    EXPECT_FLOAT_EQ(Stored(0, 0, s), 0.05f) << s;
+    EXPECT_FLOAT_EQ(LiveValue(0, s), 0.00005f) << "the timing sensor shows seconds / 1000 live";
   }
   EXPECT_EQ(Read(Device(0).RequestKind), 3) << "a digital-input stop keeps the request";
   EXPECT_TRUE(InOrder(line.Device().Commands(), {"S{16,0}", "S{11,0}", "S{10,1}", "S{10,0}"}));

@@ -28,12 +28,12 @@ TEST_F(Control, SettingsReachTheInterfaceAsItsCommands) {
   MySettingDigital(0, 0, 1, 2);
   MySetScopeInterval(0, 0, 400);
   MyStopScope(0, 0);
-  MySetScopeMode(3, 0, 1);  // only the first argument 0 or above 4 reaches the interface
+  MySetScopeMode(3, 0, 1);  // the first argument is the experiment kind: every value goes on
   MySetScopeMode(0, 0, 0);
   MySetZeroValue(0, 1, 1, 1, 0.0f);  // no port on slot 1
   const std::vector<std::string> expected = {"S{22,1,1}", "S{22,1,0}",     "S{21,4,5,6}", "S{21,4,5,6,7}",
                                              "S{50,5}",   "S{16,1,0,1,0}", "S{16,2,2}",   "S{89,400}",
-                                             "S{88,0}",   "S{11,1}"};
+                                             "S{88,0}",   "S{11,3}",       "S{11,1}"};
   ASSERT_TRUE(line.Device().WaitForCommandCount(expected.size(), 5s));
   EXPECT_EQ(line.Device().Commands(), expected);
   EXPECT_EQ(Read(Device(0).Settings.Kind), 0);

@@ -217,24 +217,50 @@ TEST(TextReplies, GatePresenceGivesTheGateSet) {
   EXPECT_EQ(GateSetOfPresence(Bytes(emulator::EncodeGatePresence(false, false))), 0);
 }
 
-TEST(GateStates, PeriodsAreCountedBetweenRisingEdges) {
-  // Level starts low: "0" counts, the first "1" is a rising edge and adds nothing, "1"s
-  // and the falling byte count.
-  GateStateCounter gates;
-  const std::string states = "0011100111000111";
-  std::vector<int> periods;
-  for (char c : states) {
-    if (gates.Feed(static_cast<std::uint8_t>(c), 2)) {
-      periods.push_back(gates.Run);
-      gates.Restart();
+struct GateCase {
+  const char* what;
+  std::string states;
+  int gateCount;
+  std::vector<int> periods;  // milliseconds, in order
+  int edgesAfter;            // carried over to the next frame
+  int runAfter;
+};
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+TEST(GateStates, PeriodsAreCountedBetweenRisingEdgesTheEdgeIncluded) {
+  const std::string period50 = std::string(20, '1') + std::string(30, '0');
+  const GateCase cases[] = {
+      // Every state character counts, the rising edge's too: 50 states are 50 ms. The
+      // first edge closes a period of just itself.
+      {"periods", Repeat(period50, 3), 1, {1, 50, 50}, 0, 49},
+      // Two edges a period: the period runs from one pair of edges to the next.
+      {"several edges a period", Repeat("1100", 4), 2, {5, 8}, 0, 3},
+      // Low before the first edge: that partial period ends with the edge.
+      {"partial first period", "000" + Repeat("1100", 2), 1, {4, 4}, 0, 3},
+      {"carried over", "0011100111000111", 2, {8}, 1, 8},
+      // Any character but "0" at the low level is an edge; any but "1" at the high level
+      // lets the gate fall.
+      {"other characters", "0x1y0z", 1, {2, 4}, 0, 0},
+      {"no edge yet", "0000", 1, {}, 0, 4},
+  };
+  for (const GateCase& c : cases) {
+    GateStateCounter gates;
+    std::vector<int> periods;
+    for (char ch : c.states) {
+      if (gates.Feed(static_cast<std::uint8_t>(ch), c.gateCount)) {
+        periods.push_back(gates.Run);
+        gates.Restart();
+      }
     }
+    EXPECT_EQ(periods, c.periods) << c.what;
+    EXPECT_EQ(gates.Edges, c.edgesAfter) << c.what;
+    EXPECT_EQ(gates.Run, c.runAfter) << c.what;
   }
-  // Edges at positions 2, 7 and 13: the second edge ends the first period (two zeros,
-  // the edge, two ones, the falling byte, one zero); the count then starts again and
-  // carries over into the next frame.
-  EXPECT_EQ(periods, std::vector<int>({6}));
-  EXPECT_EQ(gates.Edges, 1);
-  EXPECT_EQ(gates.Run, 7);
 }
 
 }  // namespace

@@ -315,6 +315,7 @@ TEST_F(ConnectDialogTest, EveryPageStandsBelowTheKindBoxInTheFramesSize) {
 }
 
 TEST_F(ConnectDialogTest, NoPortOrNoReadableSysfsGivesEmptyListsAndTheDialogStillRuns) {
+  MySetParentWnd(nullptr);  // the receive threads that would open a port
   for (const bool readable : {true, false}) {
     if (!readable) qputenv("VELTRIN_SYSFS_ROOT", QByteArrayLiteral("/nonexistent/veltrin-sysfs"));
     for (const int kind : {0, static_cast<int>(kGps)}) {
@@ -337,7 +338,9 @@ TEST_F(ConnectDialogTest, NoPortOrNoReadableSysfsGivesEmptyListsAndTheDialogStil
     EXPECT_EQ(MyOpenDeviceManager(nullptr, 0), -1);
     EXPECT_EQ(MyOpenDeviceManager(nullptr, kGps), -1);
     EXPECT_EQ(buffer_.DeviceManagerState, -1);
+    EXPECT_EQ(buffer_.BusyFlag, 0);
   }
+  MyFreeParentWnd();
 }
 
 TEST_F(ConnectDialogTest, AnotherPrefixInTheLanguageTableStillGivesThePortNumber) {
