@@ -326,7 +326,10 @@ class UpgradeWizardTest : public DownloadDialogTest {
   }
 };
 
+// Through the library's export, as the host runs it: each file, through the latch and
+// through the mode switch, leaves srec_cat's image.
 TEST_F(UpgradeWizardTest, EachFileThroughTheLatchAndThroughTheModeSwitch) {
+  SetDialogFactory(&TheDialogFactory());
   for (const QString& name : firmware_test::TestDataNames()) {
     const QString file = firmware_test::TestDataFile(name);
     for (bool latch : {true, false}) {
@@ -344,9 +347,12 @@ TEST_F(UpgradeWizardTest, EachFileThroughTheLatchAndThroughTheModeSwitch) {
       if (latch && name == QLatin1String("udl_blinky.txt")) {
         windows.snapshot = QDir::temp().filePath(QStringLiteral("veltrin-upgrade"));
       }
-      EXPECT_EQ(RunWizard(windows, 3, file, patch_), IDOK);
+      {
+        platform::ScopedModalHook hook(std::ref(windows));
+        EXPECT_EQ(MyInterfaceUpgrade(nullptr, line_.PortNumber(), 0, file, patch_, 0), 1);
+      }
       EXPECT_EQ(windows.latchShown, latch);
-      EXPECT_EQ(windows.modelShown, QStringLiteral("Interface Mirel II"));
+      EXPECT_EQ(windows.modelShown, QStringLiteral("Recovery Interface"));
       EXPECT_EQ(windows.title, QStringLiteral("Interface Upgrade  Wizard"));
       EXPECT_EQ(windows.boxes.size(), latch ? 0u : 1u);
       ExpectImage(file);
@@ -358,6 +364,7 @@ TEST_F(UpgradeWizardTest, EachFileThroughTheLatchAndThroughTheModeSwitch) {
       }
     }
   }
+  SetDialogFactory(nullptr);
 }
 
 TEST_F(UpgradeWizardTest, Model5NeverAsksTheBridge) {
