@@ -2,6 +2,9 @@
 # the pictures that the generator draws.
 add_custom_target(veltrin_config ALL
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/Config ${VELTRIN_CONFIG_DIR}
+  # Where the project manager's file dialog opens for each language; empty when installed.
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VELTRIN_CONFIG_DIR}/Project/1033/Custom
+          ${VELTRIN_CONFIG_DIR}/Project/1042/Custom
   COMMENT "Copying the configuration folder into the installation root")
 
 # The generator reads the copied picture and sensor lists and draws every picture the

@@ -113,6 +113,7 @@ int CFileDialog::DoModal() {
   dialog.setFileMode(open_ && (flags_ & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!nameFilters_.isEmpty()) dialog.setNameFilters(nameFilters_);
   if (!defaultExt_.isEmpty()) dialog.setDefaultSuffix(defaultExt_);
+  if (!initialDir_.isEmpty() && QFileInfo(initialDir_).isDir()) dialog.setDirectory(initialDir_);
   const bool wildcard = fileName_.contains(QLatin1Char('*')) || fileName_.contains(QLatin1Char('?'));
   if (!fileName_.isEmpty() && !wildcard) dialog.selectFile(fileName_);
   dialog.setWindowModality(Qt::ApplicationModal);

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 #include "platform/DialogCodes.h"
 
@@ -49,6 +50,10 @@ class CFileDialog {
   bool IsOpenDialog() const { return open_; }
   unsigned Flags() const { return flags_; }
   const QString& InitialName() const { return fileName_; }
+  // The folder the dialog opens in (the system's initial directory); set before DoModal.
+  // One that does not exist leaves the toolkit's choice.
+  void SetInitialDir(QString folder) { initialDir_ = std::move(folder); }
+  const QString& InitialDir() const { return initialDir_; }
   const QString& DefaultExt() const { return defaultExt_; }
   CWnd* Parent() const { return parent_; }
   // The filter in the toolkit's form, e.g. {"VXK Files(*.vxk) (*.vxk)", "All Files(*.*) (*)"}.
@@ -71,6 +76,7 @@ class CFileDialog {
   bool open_;
   QString defaultExt_;
   QString fileName_;
+  QString initialDir_;
   unsigned flags_;
   QStringList nameFilters_;
   CWnd* parent_;

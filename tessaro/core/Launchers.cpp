@@ -155,11 +155,20 @@ int CTessaroApp::ChangeLanguage(QWidget* parent) {
   LanguageDialogFields fields;
   fields.LanguageId = buffer_->LanguageId;
   if (!Confirmed(RunDialog([&](DialogFactory& f) { return f.RunLanguage(parent, fields); }))) return 0;
-  if (fields.LanguageId == buffer_->LanguageId) return 0;
-  buffer_->LanguageId = fields.LanguageId;
-  const QString base = buffer_->BaseFolder;
-  if (LoadResourceString(base + QStringLiteral("/Config/Lang/Default"), fields.LanguageId) == 0) return 0;
-  if (LoadProjectList(base + QStringLiteral("/Config/Lang/Project"), fields.LanguageId) == 0) return 0;
+  const int previous = platform::LoadAcquire(buffer_->LanguageId);
+  if (fields.LanguageId == previous) return 0;
+  // The receive threads read the id for their sound folder.
+  platform::StoreRelease(buffer_->LanguageId, fields.LanguageId);
+  const QString table = buffer_->BaseFolder + QStringLiteral("/Config/Lang/Default");
+  const QString projects = buffer_->BaseFolder + QStringLiteral("/Config/Lang/Project");
+  if (LoadResourceString(table, fields.LanguageId) == 0 || LoadProjectList(projects, fields.LanguageId) == 0) {
+    // A half-changed language (new id, an empty table, the windows in the old texts) is
+    // worse than none: the previous one is put back whole.
+    platform::StoreRelease(buffer_->LanguageId, previous);
+    LoadResourceString(table, previous);
+    LoadProjectList(projects, previous);
+    return 0;
+  }
   for (const int kind : {kGpsViewerWindow, kDataManagerWindow, kDeviceManagerWindow}) {
     if (ModelessWindow* window = ModelessWindowOf(kind)) window->ChangeLanguage();
   }

@@ -7,6 +7,10 @@
 #include "tessaro/controls/MessageBoxService.h"
 #include "tessaro/controls/MyMsgDlg.h"
 #include "tessaro/core/WindowsHalf.h"
+#include "tessaro/dialogs/DragFormulaDlg.h"
+#include "tessaro/dialogs/FormulaSelDlg.h"
+#include "tessaro/dialogs/LanguageDlg.h"
+#include "tessaro/dialogs/ProjectDlg.h"
 #include "tessaro/dialogs/ModelessDialog.h"
 #include "tessaro/setup/ConnectDlg.h"
 #include "tessaro/setup/DeviceDlg.h"
@@ -56,6 +60,44 @@ int CDialogFactory::RunConnect(QWidget* parent, ConnectDialogFields& fields) {
   fields.Baud = dialog.Baud;
   fields.LoggerAddress = dialog.Address;
   fields.TcpPort = dialog.TcpPort;
+  return code;
+}
+
+int CDialogFactory::RunLanguage(QWidget* parent, LanguageDialogFields& fields) {
+  const ParentWindow owner(parent);
+  CLanguageDlg dialog(owner.Get());
+  dialog.LanguageId = fields.LanguageId;
+  const int code = dialog.DoModal();
+  if (code == platform::IDOK) fields.LanguageId = dialog.LanguageId;
+  return code;
+}
+
+int CDialogFactory::RunProjectManager(QWidget* parent) {
+  const ParentWindow owner(parent);
+  CProjectDlg dialog(owner.Get());
+  return dialog.DoModal();
+}
+
+int CDialogFactory::RunFormulaSel(QWidget* parent, FormulaSelDialogFields& fields) {
+  const ParentWindow owner(parent);
+  CFormulaSelDlg dialog(owner.Get());
+  const int code = dialog.DoModal();
+  if (code != platform::IDOK) return code;
+  fields.Values[0] = dialog.Kind;
+  fields.Values[1] = dialog.CoefficientCount;
+  fields.Texts[0] = dialog.Name;
+  fields.Texts[1] = dialog.Formula;
+  return code;
+}
+
+int CDialogFactory::RunDragFormula(QWidget* parent, DragFormulaDialogFields& fields) {
+  const ParentWindow owner(parent);
+  CDragFormulaDlg dialog(owner.Get());
+  dialog.ChannelIndex = fields.Values[0];
+  dialog.StartPosition = fields.Values[1];
+  dialog.EndPosition = fields.Values[2];
+  const int code = dialog.DoModal();
+  if (code == platform::IDOK) fields.Values[0] = dialog.ChannelIndex;
   return code;
 }
 

@@ -17,6 +17,10 @@ class CDialogFactory : public DialogFactory {
   int RunMirelLoad(QWidget* parent, MirelLoadDialogFields& fields) override;
   int RunTarnLoad(QWidget* parent, TarnLoadDialogFields& fields) override;
   int RunUpgrade(QWidget* parent, UpgradeDialogFields& fields) override { return RunUpgradeDialog(parent, fields); }
+  int RunLanguage(QWidget* parent, LanguageDialogFields& fields) override;
+  int RunProjectManager(QWidget* parent) override;
+  int RunFormulaSel(QWidget* parent, FormulaSelDialogFields& fields) override;
+  int RunDragFormula(QWidget* parent, DragFormulaDialogFields& fields) override;
 
   std::unique_ptr<ModelessWindow> CreateModeless(int kind, QWidget* owner) override;
 

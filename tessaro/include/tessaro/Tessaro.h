@@ -137,6 +137,10 @@ TESSARO_API int MySetSaveFlag(QWidget* parent);
 TESSARO_API int MySetGraphProperty(QWidget* parent, int* properties, int word);
 TESSARO_API int MySetDragFormula(QWidget* parent, int* values, int word);
 TESSARO_API int MyPrintMyPreview(QWidget* parent, QString text, QString* out);
+// value1 is the position 0-9 in the dialog's list of kinds (0 linear, 1 derivative,
+// 2 exponential, 3 quadratic, 4-7 polynomial of order 3 to 6, 8 velocity:acceleration,
+// 9 blood pressure), not an analysis kind of MyAddAnalysis; value2 the coefficient count,
+// text1 the name, text2 the formula.
 TESSARO_API int MySetFormulaSel(QWidget* parent, int* value1, int* value2, QString* text1, QString* text2);
 TESSARO_API void MyCameraManager(QWidget* parent);
 TESSARO_API void MyReplayControl(QWidget* parent);
