@@ -10,11 +10,15 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev libgl-dev
   # Qt Multimedia needs these at run time, or a media player crashes when built
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # the GPS viewer's browser engine process
+  libqt6webenginecore6-bin
   # libraries
   libusb-1.0-0-dev libcurl4-openssl-dev libmuparser-dev libxlsxwriter-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   umockdev python3 python3-pyftpdlib socat srecord
+  # locale sources: the GPS viewer's tests build a comma-decimal locale from them
+  locales
   # the logger's screenshot tool: a virtual X server, the fonts the window names
   xvfb xauth fonts-liberation2 libxcb1-dev
 )

@@ -433,6 +433,8 @@ bool CWnd::OnCommand(int id, int code) {
   return false;
 }
 
+std::intptr_t CWnd::OnNotify(int, int, void*) { return 0; }
+
 void CWnd::OnHScroll(int, int, CWnd*) {}
 void CWnd::OnVScroll(int, int, CWnd*) {}
 void CWnd::OnTimer(int) {}
@@ -465,6 +467,10 @@ void CWnd::OnClose() {
 
 void CWnd::NotifyParent(int code) {
   if (parent_ != nullptr) parent_->OnCommand(id_, code);
+}
+
+std::intptr_t CWnd::NotifyParent(int code, void* record) {
+  return parent_ != nullptr ? parent_->OnNotify(id_, code, record) : 0;
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -108,10 +109,15 @@ class CWnd {
   // Delivers `code` as if the child `id` had sent it; false when nothing handled it.
   bool SendCommand(int id, int code);
   void SendScroll(bool vertical, int code, int pos, CWnd* bar);
+  // A notification that carries a record (WM_NOTIFY): sent synchronously, the receiver's
+  // answer comes back.
+  std::intptr_t SendNotify(int id, int code, void* record) { return OnNotify(id, code, record); }
 
   // ---- Message handlers. The defaults do what the standard window does.
   // Runs the handler set with On; returns whether one ran.
   virtual bool OnCommand(int id, int code);
+  // A child's notification with a record; the default answers 0.
+  virtual std::intptr_t OnNotify(int id, int code, void* record);
   virtual void OnHScroll(int code, int pos, CWnd* bar);
   virtual void OnVScroll(int code, int pos, CWnd* bar);
   virtual void OnTimer(int id);
@@ -140,6 +146,8 @@ class CWnd {
   void SetWidget(QWidget* widget, CWnd* parent, int id, unsigned style);
   // Sends `code` with this window's id to its parent.
   void NotifyParent(int code);
+  // Sends `code` and `record` with this window's id to its parent; 0 without a parent.
+  std::intptr_t NotifyParent(int code, void* record);
   // The parent keeps the controls it created from a template.
   void AdoptControl(std::unique_ptr<CWnd> control);
   // Every window below this one, depth first, in creation order.

@@ -1,0 +1,122 @@
+#pragma once
+// What the GPS viewer's tests share: the engine's settings (set before it starts), waits
+// that pump events up to a deadline, scripts run in a page, a comma-decimal C locale,
+// and the library started from the installation root.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/windows/Wnd.h"
+#include "tessaro/Tessaro.h"
+#include "tessaro/core/TessaroApp.h"
+#include "tessaro/dialogs/WebDlg.h"
+
+namespace gpsviewer_test {
+
+// CI runs as root, and the engine refuses root with its sandbox on. The attribute must
+// be set before the application object exists.
+inline const bool kEngineSettings = [] {
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  return true;
+}();
+
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > deadline.count()) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The result of `script` in the page; an invalid value when the page did not answer.
+inline QVariant RunScript(QWebEnginePage* page, const QString& script) {
+  if (page == nullptr) return {};
+  auto answer = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+  page->runJavaScript(script, [answer](const QVariant& v) { *answer = {true, v}; });
+  WaitUntil([&] { return answer->first; }, std::chrono::seconds(30));
+  return answer->second;
+}
+
+inline QString Resource(int id) {
+  QFile file(QStringLiteral(":/tessaro/html/%1").arg(id));
+  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+// A C locale whose decimal separator is a comma, for this scope: an installed one, or
+// one made from the system's locale sources. Active() says whether it could be had.
+class CommaLocale {
+ public:
+  CommaLocale() : previous_(std::setlocale(LC_ALL, nullptr)) {
+    if (TryInstalled()) return;
+    if (dir_.isValid() &&
+        QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                                        QStringLiteral("UTF-8"), dir_.filePath(QStringLiteral("de_DE.UTF-8"))}) >= 0) {
+      qputenv("LOCPATH", QFile::encodeName(dir_.path()));
+      TryInstalled();
+    }
+  }
+  ~CommaLocale() {
+    std::setlocale(LC_ALL, previous_.c_str());
+    qunsetenv("LOCPATH");
+  }
+  bool Active() const { return active_; }
+
+ private:
+  bool TryInstalled() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"}) {
+      if (std::setlocale(LC_ALL, name) != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0)
+        return active_ = true;
+    }
+    return false;
+  }
+  std::string previous_;
+  QTemporaryDir dir_;
+  bool active_ = false;
+};
+
+// The library started from the installation root, with the host's library buffer.
+class LibraryFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MySetLibraryBuffer(&buffer_);
+    ASSERT_EQ(MyInitialTessaro(QStringLiteral(VELTRIN_ROOT_DIR), 1033), 1);
+  }
+  void TearDown() override {
+    MyFreeParentWnd();
+    MyFreeTessaro();
+    MySetLibraryBuffer(nullptr);
+  }
+
+  // The GPS viewer among the top-level windows, or null.
+  static tessaro::CWebDlg* Viewer() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* viewer = dynamic_cast<tessaro::CWebDlg*>(platform::CWnd::FromHandle(top))) return viewer;
+    return nullptr;
+  }
+
+  tessaro::DeviceInfo& Gps() { return *buffer_.ExperimentStore->Devices[tessaro::kGpsSlot]; }
+
+  tessaro::LibraryBuffer buffer_;
+};
+
+}  // namespace gpsviewer_test
