@@ -1,16 +1,55 @@
 #include "platform/windows/Edit.h"
 
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QValidator>
 
+#include <algorithm>
 #include <functional>
 
 namespace platform {
 namespace {
 
 using Notify = std::function<void(int)>;
+
+bool IsLineBreak(QChar c) { return c == QLatin1Char('\n') || c == QChar(QChar::ParagraphSeparator); }
+
+// The limit of a single-line edit. The line control hands every change to its validator
+// with the cursor after the new text, so the excess is cut just before the cursor: from
+// what was typed, pasted or dropped, never from what was there.
+class LimitValidator final : public QValidator {
+ public:
+  LimitValidator(QObject* parent, int limit) : QValidator(parent), limit_(limit) {}
+  void SetLimit(int limit) { limit_ = limit; }
+  // The program's own texts pass whole.
+  bool ProgramSet = false;
+
+  State validate(QString& input, int& pos) const override {
+    if (ProgramSet || limit_ <= 0) return Acceptable;
+    const int excess = CEdit::LimitLength(input) - limit_;
+    if (excess <= 0) return Acceptable;
+    const int end = std::clamp(pos, 0, static_cast<int>(input.size()));
+    // Keep the longest start of the new text that fits beside the rest.
+    int start = end;
+    int removed = 0;
+    while (start > 0 && removed < excess) {
+      --start;
+      removed += IsLineBreak(input.at(start)) ? 2 : 1;
+    }
+    if (start > 0 && input.at(start).isLowSurrogate() && input.at(start - 1).isHighSurrogate()) --start;
+    input.remove(start, end - start);
+    pos = start;
+    return CEdit::LimitLength(input) <= limit_ ? Acceptable : Invalid;
+  }
+
+ private:
+  int limit_;
+};
 
 class LineEdit final : public QLineEdit {
  public:
@@ -35,14 +74,43 @@ class TextEdit final : public QPlainTextEdit {
   TextEdit(QWidget* parent, bool wantReturn, Notify notify)
       : QPlainTextEdit(parent), wantReturn_(wantReturn), notify_(std::move(notify)) {}
 
+  int Limit = 0;
+
  protected:
   void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     // Without ES_WANTRETURN, Enter belongs to the dialog's default button.
-    if (!wantReturn_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (!wantReturn_ && enter) {
       event->ignore();
       return;
     }
+    if (Limit > 0 && !isReadOnly()) {
+      const QString typed = enter ? QStringLiteral("\n") : event->text();
+      const bool inserts = enter || (!typed.isEmpty() && (typed.at(0).isPrint() || typed.at(0) == QLatin1Char('\t')));
+      if (inserts && CEdit::LimitLength(typed) > Room()) {
+        event->accept();  // the system's edit stops typing at its limit
+        return;
+      }
+    }
     QPlainTextEdit::keyPressEvent(event);
+  }
+  void insertFromMimeData(const QMimeData* source) override {
+    if (Limit <= 0 || source == nullptr || !source->hasText()) {
+      QPlainTextEdit::insertFromMimeData(source);
+      return;
+    }
+    QString cut = CEdit::CutToLimit(source->text(), Room());
+    if (!cut.isEmpty()) insertPlainText(cut.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+  }
+  void inputMethodEvent(QInputMethodEvent* event) override {
+    if (Limit > 0 && !event->commitString().isEmpty()) {
+      QInputMethodEvent cut(event->preeditString(), event->attributes());
+      cut.setCommitString(CEdit::CutToLimit(event->commitString(), Room()), event->replacementStart(),
+                          event->replacementLength());
+      QPlainTextEdit::inputMethodEvent(&cut);
+      return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
   }
   void focusInEvent(QFocusEvent* event) override {
     QPlainTextEdit::focusInEvent(event);
@@ -53,7 +121,14 @@ class TextEdit final : public QPlainTextEdit {
     notify_(EN_KILLFOCUS);
   }
 
+
  private:
+  // What a new text may take: the limit less what stays once the selection is replaced.
+  int Room() const {
+    const int kept = CEdit::LimitLength(toPlainText()) - CEdit::LimitLength(textCursor().selectedText());
+    return std::max(0, Limit - kept);
+  }
+
   bool wantReturn_;
   Notify notify_;
 };
@@ -98,7 +173,10 @@ void CEdit::SetWindowText(const QString& text) {
   {
     const QSignalBlocker quiet(widget);
     if (auto* line = dynamic_cast<QLineEdit*>(widget)) {
+      auto* limit = dynamic_cast<LimitValidator*>(const_cast<QValidator*>(line->validator()));
+      if (limit != nullptr) limit->ProgramSet = true;
       line->setText(text);
+      if (limit != nullptr) limit->ProgramSet = false;
     } else if (auto* multi = dynamic_cast<QPlainTextEdit*>(widget)) {
       multi->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     }
@@ -115,6 +193,53 @@ QString CEdit::GetWindowText() const {
     return multi->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
   }
   return {};
+}
+
+void CEdit::SetLimitText(int limit) {
+  limit_ = std::max(0, limit);
+  QWidget* widget = Widget();
+  if (auto* line = dynamic_cast<QLineEdit*>(widget)) {
+    if (auto* validator = dynamic_cast<LimitValidator*>(const_cast<QValidator*>(line->validator()))) {
+      validator->SetLimit(limit_);
+    } else {
+      line->setValidator(new LimitValidator(line, limit_));
+    }
+  } else if (auto* multi = dynamic_cast<TextEdit*>(widget)) {
+    multi->Limit = limit_;
+  }
+}
+
+int CEdit::LimitLength(QStringView text) {
+  int length = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) continue;
+    length += IsLineBreak(c) ? 2 : 1;
+  }
+  return length;
+}
+
+QString CEdit::CutToLimit(QStringView text, int room) {
+  qsizetype end = 0;
+  int used = 0;
+  while (end < text.size()) {
+    qsizetype next = end + 1;
+    int units = 1;
+    const QChar c = text.at(end);
+    if (c == QLatin1Char('\r') && next < text.size() && text.at(next) == QLatin1Char('\n')) {
+      ++next;
+      units = 2;
+    } else if (IsLineBreak(c)) {
+      units = 2;
+    } else if (c.isHighSurrogate() && next < text.size() && text.at(next).isLowSurrogate()) {
+      ++next;
+      units = 2;
+    }
+    if (used + units > room) break;
+    used += units;
+    end = next;
+  }
+  return text.first(end).toString();
 }
 
 void CEdit::SetReadOnly(bool readOnly) {

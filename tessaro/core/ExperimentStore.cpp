@@ -1,8 +1,10 @@
 // The experiment store: the live channel list built from the device records, and the
 // experiments with their information records, sensors, analysis data and analyses.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "platform/SharedWord.h"
@@ -317,6 +319,7 @@ int CTessaroApp::AddExperiment(int stopCount, QString name) {
   store.Experiments.push_back(e.get());
   e.release();
   PublishCount(buffer_->ExperimentCount, store.Experiments);
+  experimentListChanges_.fetch_add(1);
   return static_cast<int>(store.Experiments.size()) - 1;
 }
 
@@ -454,7 +457,10 @@ void CTessaroApp::ModifySensor(int experiment, int position, int stopCount) {
 int CTessaroApp::RemoveExperiment(int experiment) {
   if (buffer_ == nullptr || buffer_->ExperimentStore == nullptr) return 0;
   std::vector<Experiment*>& list = buffer_->ExperimentStore->Experiments;
-  if (ExperimentAt(experiment) != nullptr) EraseEntry(list, buffer_->ExperimentCount, experiment, FreeExperimentRecord);
+  if (ExperimentAt(experiment) != nullptr) {
+    EraseEntry(list, buffer_->ExperimentCount, experiment, FreeExperimentRecord);
+    experimentListChanges_.fetch_add(1);
+  }
   return static_cast<int>(list.size());
 }
 
@@ -485,6 +491,28 @@ void CTessaroApp::RemoveAnalysis(int experiment, int sensor, int position) {
 void CTessaroApp::ClearExperiment() {
   if (buffer_ == nullptr || buffer_->ExperimentStore == nullptr) return;
   ClearEntries(buffer_->ExperimentStore->Experiments, buffer_->ExperimentCount, FreeExperimentRecord);
+  experimentListChanges_.fetch_add(1);
+}
+
+void CTessaroApp::AddLiveSettingsAndSensors(int experiment, int stopCount) {
+  if (buffer_ == nullptr || buffer_->LiveData == nullptr || ExperimentAt(experiment) == nullptr) return;
+  LiveData& live = *buffer_->LiveData;
+  const int devices = std::clamp(platform::LoadAcquire(live.ActiveDeviceCount), 0,
+                                 std::min(kLiveDeviceCount, static_cast<int>(live.Devices.size())));
+  for (int d = 0; d < devices; ++d) {
+    AddExperimentInfo(experiment);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ModifyExperimentInfo(experiment, d, stopCount);
+  }
+  if (devices == 0) return;
+  // Sensor j records into sample array j: channels past the eighth have nowhere to go.
+  const int channels = std::clamp(platform::LoadAcquire(live.ActiveChannelCount), 0,
+                                  std::min(kExperimentArrayCount, static_cast<int>(live.Channels.size())));
+  for (int c = 0; c < channels; ++c) {
+    AddSensor(experiment, stopCount);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ModifySensor(experiment, c, stopCount);
+  }
 }
 
 void CTessaroApp::ClearExperimentInfo(int experiment) {

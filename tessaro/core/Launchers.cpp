@@ -188,24 +188,20 @@ int CTessaroApp::AddData(QWidget* parent) {
   const BusyHold hold(buffer_);
   AddDialogFields fields;
   if (!Confirmed(RunDialog([&](DialogFactory& f) { return f.RunAdd(parent, fields); }))) return 0;
-  LiveData& live = *b.LiveData;
-  const int stopCount = live.StopCount;
-  const int experiment = AddExperiment(stopCount, fields.ExperimentName);
-  b.CurrentExperiment = experiment;
+  // Timers run inside the dialog's loop, and a setter that writes the flag by hand may
+  // have cleared it meanwhile: the worker is shut out again before the store changes.
+  const BusyHold again(buffer_, milliseconds(0), milliseconds(0));
+  const int stopCount = b.LiveData->StopCount;
+  int experiment = -1;
+  try {
+    experiment = AddExperiment(stopCount, fields.ExperimentName);
+  } catch (...) {
+    experiment = -1;  // as a failed add: no settings, no sensors
+  }
+  platform::StoreRelease(b.CurrentExperiment, experiment);
   Pause(milliseconds(25));
-  const int devices = platform::LoadAcquire(live.ActiveDeviceCount);
-  if (devices == 0) return 0;
-  for (int d = 0; d < devices; ++d) {
-    AddExperimentInfo(experiment);
-    Pause(milliseconds(5));
-    ModifyExperimentInfo(experiment, d, stopCount);
-  }
-  const int channels = platform::LoadAcquire(live.ActiveChannelCount);
-  for (int c = 0; c < channels; ++c) {
-    AddSensor(experiment, stopCount);
-    Pause(milliseconds(5));
-    ModifySensor(experiment, c, stopCount);
-  }
+  if (experiment < 0 || platform::LoadAcquire(b.LiveData->ActiveDeviceCount) == 0) return 0;
+  AddLiveSettingsAndSensors(experiment, stopCount);
   platform::StoreRelease(b.EventCode, 7);
   return 1;
 }

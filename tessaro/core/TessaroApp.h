@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -105,6 +106,12 @@ class CTessaroApp {
   void ModifyAnalysisData(int experiment, int sensor, int position, int int1, int int2, int int3, float float1,
                           float float2, float value, const char16_t* text1, const char16_t* text2);
   int RemoveExperiment(int experiment);
+  // Raised by every add, removal and clear of the experiment list (loads go through
+  // those), so that a window can tell whether its rows still name the same experiments.
+  int ExperimentListChanges() const { return experimentListChanges_.load(); }
+  // Gives experiment `experiment` the live settings and then the live channels (at most
+  // one sensor a sample array), 5 ms apart, as an experiment made from the live record.
+  void AddLiveSettingsAndSensors(int experiment, int stopCount);
   void RemoveExperimentInfo(int experiment, int position);
   void RemoveSensor(int experiment, int position);
   void RemoveAnalysisData(int experiment, int sensor, int position);
@@ -280,6 +287,7 @@ class CTessaroApp {
   // What the library installed itself (a test's doubles are left alone).
   MessageService* ownMessages_ = nullptr;
   DialogFactory* ownFactory_ = nullptr;
+  std::atomic<int> experimentListChanges_{0};
 };
 
 // The one application object of the library.
