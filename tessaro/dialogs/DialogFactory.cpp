@@ -11,7 +11,11 @@
 #include "tessaro/dialogs/FormulaSelDlg.h"
 #include "tessaro/dialogs/LanguageDlg.h"
 #include "tessaro/dialogs/ProjectDlg.h"
+#include "tessaro/dialogs/AddDlg.h"
+#include "tessaro/dialogs/DataDlg.h"
 #include "tessaro/dialogs/ModelessDialog.h"
+#include "tessaro/dialogs/ReplayDlg.h"
+#include "tessaro/dialogs/TitleDlg.h"
 #include "tessaro/setup/ConnectDlg.h"
 #include "tessaro/setup/DeviceDlg.h"
 
@@ -101,9 +105,33 @@ int CDialogFactory::RunDragFormula(QWidget* parent, DragFormulaDialogFields& fie
   return code;
 }
 
+int CDialogFactory::RunReplay(QWidget* parent) {
+  const ParentWindow owner(parent);
+  CReplayDlg dialog(owner.Get());
+  return dialog.DoModal();
+}
+
+int CDialogFactory::RunTitle(QWidget* parent, TitleDialogFields& fields) {
+  const ParentWindow owner(parent);
+  CTitleDlg dialog(owner.Get());
+  dialog.Title = fields.Title;
+  const int code = dialog.DoModal();
+  if (code == platform::IDOK) fields.Title = dialog.Title;
+  return code;
+}
+
+int CDialogFactory::RunAdd(QWidget* parent, AddDialogFields& fields) {
+  const ParentWindow owner(parent);
+  CAddDlg dialog(owner.Get());
+  const int code = dialog.DoModal();
+  if (code == platform::IDOK) fields.ExperimentName = dialog.ExperimentName;
+  return code;
+}
+
 std::unique_ptr<ModelessWindow> CDialogFactory::CreateModeless(int kind, QWidget* owner) {
   // The data manager and the GPS viewer join here as they are built.
   if (kind == kDeviceManagerWindow) return ModelessDialog<CDeviceDlg>::Create(OwnerWindow(owner));
+  if (kind == kDataManagerWindow) return ModelessDialog<CDataDlg>::Create(OwnerWindow(owner));
   (void)OwnerWindow(owner);
   return nullptr;
 }

@@ -16,6 +16,9 @@ class CDialogFactory : public DialogFactory {
   int RunConnect(QWidget* parent, ConnectDialogFields& fields) override;
   int RunMirelLoad(QWidget* parent, MirelLoadDialogFields& fields) override;
   int RunTarnLoad(QWidget* parent, TarnLoadDialogFields& fields) override;
+  int RunReplay(QWidget* parent) override;
+  int RunTitle(QWidget* parent, TitleDialogFields& fields) override;
+  int RunAdd(QWidget* parent, AddDialogFields& fields) override;
   int RunUpgrade(QWidget* parent, UpgradeDialogFields& fields) override { return RunUpgradeDialog(parent, fields); }
   int RunLanguage(QWidget* parent, LanguageDialogFields& fields) override;
   int RunProjectManager(QWidget* parent) override;
