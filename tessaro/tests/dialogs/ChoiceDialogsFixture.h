@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "platform/windows/Button.h"
 #include "platform/windows/ComboBox.h"
@@ -19,6 +20,9 @@
 #include "tessaro/Tessaro.h"
 #include "tessaro/core/TessaroApp.h"
 #include "tessaro/dialogs/DialogFactory.h"
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace tessaro::test {
 

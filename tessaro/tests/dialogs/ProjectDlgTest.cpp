@@ -2,6 +2,7 @@
 // Project.wkd in both languages, the projects of each group, the path line, the custom
 // file through the file dialog's hook, and files of other shapes.
 #include <QFile>
+#include <QFileDialog>
 #include <QRegularExpression>
 #include <QTreeWidget>
 
@@ -197,6 +198,7 @@ TEST_F(ProjectManagerTest, TheCustomEntryShowsAChosenFileAndOpensNothing) {
   QString answer = root_ + QStringLiteral("/Config/Project/1042/Custom/<b>$(touch pwned)</b> https:x.prj");
   bool cancel = false;
   QString initialDir;
+  QString shownDir;
   QStringList filters;
   unsigned flags = 0;
   bool open = false;
@@ -204,6 +206,7 @@ TEST_F(ProjectManagerTest, TheCustomEntryShowsAChosenFileAndOpensNothing) {
   const ScopedFileDialogHook files([&](CFileDialog& f) {
     asked.push_back(&f);
     initialDir = f.InitialDir();
+    shownDir = f.Dialog() != nullptr ? f.Dialog()->directory().absolutePath() : QString();
     filters = f.NameFilters();
     flags = f.Flags();
     open = f.IsOpenDialog();
@@ -220,6 +223,7 @@ TEST_F(ProjectManagerTest, TheCustomEntryShowsAChosenFileAndOpensNothing) {
     ClickItem(tree, custom);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(initialDir, root_ + QStringLiteral("/Config/Project/1042/Custom"));
+    EXPECT_EQ(shownDir, QDir(initialDir).absolutePath());  // the dialog opens there
     EXPECT_EQ(filters, kFilters);
     EXPECT_TRUE(open);
     EXPECT_NE(flags & OFN_HIDEREADONLY, 0u);
