@@ -223,6 +223,21 @@ TEST_F(WebDlgTest, TypedValuesThatAreNotFiniteFloatsKeepThePreviousValue) {
   EXPECT_TRUE(viewer_->PageText.contains(QLatin1String("myLati=1000000015047466219876688855040.000000;")));
 }
 
+TEST_F(WebDlgTest, WithAnEmptyPageTextNothingIsPatchedAndNoMarkerAdded) {
+  // What a missing or empty page resource leaves.
+  Press(CWebDlg::IDC_REFRESH);
+  Tick();
+  viewer_->PageText.clear();
+  TypeMarker(QStringLiteral("1"), QStringLiteral("2"));
+  EXPECT_TRUE(viewer_->Markers.empty());
+  EXPECT_EQ(List().GetCount(), 0);
+  SetFix(1, 37.5f, 127.0f);
+  Tick();
+  EXPECT_EQ(viewer_->Latitude, 37.5f);  // the centre still follows
+  EXPECT_EQ(viewer_->PageText, QString());
+  EXPECT_EQ(viewer_->PageChanged, 0);
+}
+
 TEST_F(WebDlgTest, RelabelsFromTheKoreanTable) {
   ASSERT_EQ(TheApp().LoadResourceString(QStringLiteral(VELTRIN_ROOT_DIR "/Config/Lang/Default"), 1042), 1);
   viewer_->ChangeLanguage();
