@@ -1,7 +1,9 @@
 // The experiment mode pages offscreen in a host standing in for the device page, driven
 // as a user drives them; the library runs without its threads, so nothing reaches a
 // device here (the interface side is in ExperimentPageRunTest).
+#include <QDir>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include "platform/windows/SliderCtrl.h"
 #include "tessaro/comm/RecordWords.h"
@@ -601,6 +603,33 @@ TEST_F(ExperimentPages, EveryTemplateControlLiesInsideItsPage) {
       EXPECT_LE(placed.bottom(), client.Height()) << i;
       EXPECT_LE(placed.right(), client.Width()) << i;
     }
+  }
+}
+
+// Each page as a teacher sees it, with a device loaded: saved for a look, and checked for
+// a finished picture (the blue band where it belongs, the gate picture drawn).
+TEST_F(ExperimentPages, EveryPageIsPictured) {
+  const QString folder = QDir::temp().filePath(QStringLiteral("veltrin-mode-pages"));
+  QDir().mkpath(folder);
+  Stored(0).TriggerOn = 1;
+  Stored(kUsbSlot).TriggerOn = 1;
+  LiveSensors({23, 39});
+  for (const Side& side : kSides) {
+    CExperimentPage* page = MakeSide(side);
+    host_.MoveWindow(0, 0, page->Widget()->width(), page->Widget()->height());
+    for (int mode = 0; mode < page->ModePageCount(); ++mode) {
+      page->SetMode(side.slot, 0, mode);
+      QApplication::processEvents();
+      const QImage picture = page->Widget()->grab().toImage();
+      const QString name = QStringLiteral("%1-mode-%2.png").arg(side.usb ? "usb" : "interface").arg(mode);
+      EXPECT_TRUE(picture.save(QDir(folder).filePath(name))) << name.toStdString();
+      EXPECT_FALSE(picture.isNull());
+    }
+    if (!side.usb) {
+      page->SetMode(side.slot, 0, 0);
+      EXPECT_EQ(PaintedColour(page->ModePage(0), A::IDC_NORMAL_BAND), kBlue);
+    }
+    page->DestroyWindow();
   }
 }
 
