@@ -55,7 +55,11 @@ class MyMSPTest : public firmware_test::BslFixture {
 };
 
 TEST_F(MyMSPTest, EveryFileAndVariantLeavesSrecCatsImage) {
-  for (const auto& v : firmware_test::Variants(dir_)) {
+  const auto variants = firmware_test::Variants(dir_);
+  std::vector<Image> images;
+  for (const auto& v : variants) images.push_back(firmware_test::SrecImage(v.path));
+  for (std::size_t k = 0; k < variants.size(); ++k) {
+    const auto& v = variants[k];
     bslemu::Config config;
     config.Start = bslemu::StartMode::kEntry;
     StartDevice(config);
@@ -63,7 +67,7 @@ TEST_F(MyMSPTest, EveryFileAndVariantLeavesSrecCatsImage) {
     Prepare(msp);
     EXPECT_EQ(msp.ProgramFile(v.path, kProgramVerify), kBslOk) << v.label.toStdString();
     EXPECT_EQ(msp.LineCounter(), CountTiTxtLines(firmware_test::ReadAll(v.path)));
-    ExpectImage(firmware_test::SrecImage(v.path), v.label.toStdString());
+    ExpectImage(images[k], v.label.toStdString());
     for (const auto& f : FramesOf(kBslWriteBlock)) EXPECT_LE(f.Data.size(), 242u);
     EXPECT_EQ(msp.ClosePort(), kBslOk);
   }
