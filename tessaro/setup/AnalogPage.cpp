@@ -110,7 +110,6 @@ void CAnalogPage::LoadSettings(int type, int slot, int /*mode*/) {
   }
   Interval = Get(s->Interval);
   Rate = mp::Reciprocal(Interval, ExactModel());
-  rateFromInterval_ = false;
   ExperimentTime = Get(s->Time);
   TotalCount = Get(s->StopCount);
   if (variant_.ThreeBands) {
@@ -134,7 +133,6 @@ void CAnalogPage::OnChangeInterval() {
   MarkChanged();
   Interval = *value;
   Rate = mp::Reciprocal(Interval, ExactModel());
-  rateFromInterval_ = true;
   SetDlgItemText(IDC_RATE, mp::ShowNumber(ExactModel() ? u"%.6f" : u"%.4f", Rate, Separator()));
   TakeTimeAndTotal();
   ShowBands();
@@ -149,7 +147,6 @@ void CAnalogPage::OnChangeRate() {
   MarkChanged();
   Rate = *value;
   Interval = mp::Reciprocal(Rate, ExactModel());
-  rateFromInterval_ = false;
   SetDlgItemText(IDC_INTERVAL, mp::ShowNumber(ExactModel() ? u"%.6f" : u"%.4f", Interval, Separator()));
   TakeTimeAndTotal();
   ShowBands();
@@ -199,8 +196,7 @@ void CAnalogPage::OnHScroll(int code, int pos, CWnd* bar) {
       const mp::IntervalStep& step = mp::StepAt(variant_.FirstStep + position);
       Interval = step.Interval;
       Rate = step.Rate;
-      rateFromInterval_ = false;
-      SetDlgItemText(IDC_INTERVAL, mp::ShowNumber(ExactModel() ? u"%.6f" : u"%.4f", Interval, Separator()));
+          SetDlgItemText(IDC_INTERVAL, mp::ShowNumber(ExactModel() ? u"%.6f" : u"%.4f", Interval, Separator()));
       SetDlgItemText(IDC_RATE, mp::ShowNumber(u"%.4f", Rate, Separator()));
       TotalCount = mp::TotalCount(ExperimentTime, Rate);
       ShowTotal();

@@ -69,7 +69,6 @@ class CAnalogPage : public CModePage {
   int LastPosition() const { return variant_.LastStep - variant_.FirstStep; }
 
   Variant variant_;
-  bool rateFromInterval_ = false;  // the rate text was computed by the interval edit
 };
 
 }  // namespace tessaro

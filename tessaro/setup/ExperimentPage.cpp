@@ -68,7 +68,7 @@ void CExperimentPage::ShowPage(int index) {
 void CExperimentPage::OnSelectMode() {
   if (DeviceType == -1 || DeviceSlot == -1) return;
   const int selection = GetDlgItem<CComboBox>(IDC_MODE_LIST)->GetCurSel();
-  if (selection == Mode) return;
+  if (selection < 0 || selection == Mode) return;
   Changed = 1;
   Mode = selection;
   SetMode(DeviceSlot, DeviceType, selection);
