@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "platform/SharedWord.h"
 #include "quillet/MyGlobal.h"
@@ -249,8 +251,366 @@ void CQuilletView::OnPaint(QPainter& painter) {
 
 void CQuilletView::OnMouseMove(unsigned, QPoint point) { OnSetCursor(point); }
 
-void CQuilletView::DrawSensorLegend(QPainter&, const QRect&) {}
-void CQuilletView::DrawGraph(QPainter&, const QRect&) {}
+namespace {
+
+QColor FromColorRef(tessaro::ColorRef c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+QString SensorText(const char16_t* text, std::size_t capacity) {
+  std::size_t n = 0;
+  while (n < capacity && text[n] != 0) ++n;
+  return QString::fromUtf16(text, static_cast<qsizetype>(n));
+}
+
+const char* DecimalsFormat(int decimals) {
+  static const char* const kFormats[] = {"%.0f", "%.1f", "%.2f", "%.3f", "%.4f", "%.5f", "%.6f"};
+  return decimals >= 1 && decimals <= 6 ? kFormats[decimals] : kFormats[0];
+}
+
+// The window's start and end stay inside this, so every window sum fits an int.
+constexpr std::int64_t kWindowLimit = std::int64_t{1} << 30;
+
+bool WindowFits(std::int64_t start, std::int64_t count) {
+  return start >= -kWindowLimit && start + count - 1 <= kWindowLimit && count >= 0;
+}
+
+// The sample (or pixel) of `pixel` on the line through (p0, s0) and (p1, s1), truncated.
+std::int64_t MapLinear(std::int64_t p0, std::int64_t p1, std::int64_t s0, std::int64_t s1, std::int64_t pixel) {
+  if (p0 == p1) return s0;
+  const double r = static_cast<double>(s0) +
+                   static_cast<double>(s1 - s0) / static_cast<double>(p1 - p0) * static_cast<double>(pixel - p0);
+  return static_cast<std::int64_t>(std::clamp(r, -9.0e15, 9.0e15));
+}
+
+}  // namespace
+
+tessaro::Experiment* CQuilletView::CurrentExperiment() const {
+  if (CurrentSensorCount() < 0) return nullptr;
+  return global_.Buffer.ExperimentStore->Experiments[static_cast<std::size_t>(global_.Buffer.CurrentExperiment)];
+}
+
+QRect CQuilletView::PlotOf(const QRect& data) {
+  return QRect(QPoint(data.left() + 83, data.top() + 3), QPoint(data.right() - 3, data.bottom() - 48));
+}
+
+QRect CQuilletView::MousePlotArea(QSize client) {
+  const DesignRect& r = kHotRects[kDataArea];
+  const int left = ScaleX(r.Left, client.width());
+  const int top = ScaleY(r.Top, client.height());
+  const int right = ScaleX(r.Right, client.width());
+  const int bottom = ScaleY(r.Bottom, client.height());
+  return QRect(QPoint(left + 83, top + 3), QPoint(right - 3, bottom - 48));
+}
+
+void CQuilletView::DrawSelectRect(QPainter& painter, int x1, int y1, int x2, int y2) {
+  if (x1 == x2 || y1 == y2) return;
+  painter.drawRect(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))));
+}
+
+void CQuilletView::DrawSensorLegend(QPainter& painter, const QRect& rect) {
+  painter.save();
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::white);
+  painter.drawRect(rect.adjusted(0, 0, -1, -1));
+  const tessaro::Experiment* e = CurrentExperiment();
+  const int sensors = e == nullptr ? 0 : std::min<int>(e->SensorCount, static_cast<int>(e->Sensors.size()));
+  for (int k = 0; k < 4 && k < sensors; ++k) {
+    const tessaro::ExperimentSensor* s = e->Sensors[static_cast<std::size_t>(k)];
+    if (s == nullptr) continue;
+    const QRect cell(QPoint(rect.left() + 1 + 160 * k, rect.top() + 1), QPoint(rect.left() + 1 + 160 * k + 159, rect.bottom() - 1));
+    painter.setPen(FromColorRef(s->Colour));
+    painter.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine,
+                     QStringLiteral("%1(%2)").arg(SensorText(s->SensorName, 32), SensorText(s->Unit, 16)));
+  }
+  painter.restore();
+}
+
+void CQuilletView::DrawGraph(QPainter& painter, const QRect& data) {
+  painter.save();
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::white);
+  painter.drawRect(data.adjusted(0, 0, -1, -1));
+  const QRect plot = PlotOf(data);
+  if (GraphTool == 1 && ZoomDragging != 0) {
+    DrawSelectRect(painter, DragStart.x() + plot.left(), DragStart.y() + plot.top(), DragCurrent.x() + plot.left(),
+                   DragCurrent.y() + plot.top());
+  }
+  const float dx = static_cast<float>(plot.width() / 10);
+  const float dy = static_cast<float>(plot.height() / 5);
+  const float span = static_cast<float>(WindowCount / 10.0);
+  const QColor grid(232, 232, 232);
+  tessaro::Experiment* e = CurrentExperiment();
+  const int sensors = e == nullptr ? 0
+                                   : std::min({e->SensorCount, static_cast<int>(e->Sensors.size()),
+                                               static_cast<int>(e->SampleArrays.size())});
+  for (int i = 0; i <= 5; ++i) {
+    const int y = plot.top() + static_cast<int>(dy * static_cast<float>(i));
+    const bool edge = i == 0 || i == 5;
+    DrawLine(painter, QPoint(plot.left(), y), QPoint(plot.right(), y), edge ? 0 : 2, edge ? 2 : 1,
+             edge ? QColor(Qt::black) : grid);
+    DrawLine(painter, QPoint(plot.left() - 4, y), QPoint(plot.left(), y), 0, 2, Qt::black);
+    if (!edge) continue;
+    QRect label(QPoint(data.left() + 3, i == 0 ? y : y - 18), QPoint(plot.left() - 5, i == 0 ? y + 18 : y));
+    if (sensors == 0) {
+      painter.setPen(Qt::black);
+      painter.drawText(label, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
+                       QString::asprintf("%.1f", 10.0 - 2.0 * i));
+      continue;
+    }
+    for (int j = 0; j < sensors; ++j) {
+      const tessaro::ExperimentSensor* s = e->Sensors[static_cast<std::size_t>(j)];
+      if (s == nullptr) continue;
+      painter.setPen(FromColorRef(s->Colour));
+      const double value = static_cast<double>(s->RangeMax) -
+                           (static_cast<double>(s->RangeMax) - s->RangeMin) / 5.0 * i;
+      painter.drawText(label, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
+                       QString::asprintf(DecimalsFormat(s->Decimals), value));
+      label.translate(0, label.height());
+      painter.setPen(Qt::black);
+    }
+  }
+  int xs[11];
+  for (int i = 0; i <= 10; ++i) xs[i] = plot.left() + static_cast<int>(dx * static_cast<float>(i));
+  for (int i = 0; i <= 10; ++i) {
+    const bool edge = i == 0 || i == 10;
+    DrawLine(painter, QPoint(xs[i], plot.top() + 1), QPoint(xs[i], plot.bottom() - 1), edge ? 0 : 2, edge ? 2 : 1,
+             edge ? QColor(Qt::black) : grid);
+    DrawLine(painter, QPoint(xs[i], plot.bottom()), QPoint(xs[i], plot.bottom() + 4), 0, 2, Qt::black);
+  }
+  const int labelTop = plot.bottom() + 5;
+  for (int i = 0; i < 10; i += 2) {
+    const std::int64_t n = static_cast<std::int64_t>(WindowStart) + static_cast<std::int64_t>(span * static_cast<float>(i));
+    const int shown = static_cast<int>(std::clamp<std::int64_t>(n, INT_MIN, INT_MAX));
+    const QString text = TimeMode != 0 ? CMyGlobal::FormatTimeValue(shown, static_cast<float>(ViewInterval), 0)
+                                       : QString::number(shown);
+    DrawTextArial(painter, text, QRect(QPoint(xs[i], labelTop), QPoint(xs[i + 1], labelTop + 14)), 14, 1, Qt::black);
+  }
+  const QString axis = TimeMode != 0 ? global_.MyGetResourceString(0, 6, 1, QStringLiteral("Time(s)"))
+                                     : global_.MyGetResourceString(0, 6, 2, QStringLiteral("Number(n)"));
+  DrawTextArial(painter, axis, QRect(QPoint(xs[9], labelTop), QPoint(xs[10], labelTop + 14)), 14, 2, Qt::black);
+  if (sensors > 0 && plot.width() > 1 && plot.height() > 1) DrawCurves(painter, plot, *e);
+  painter.restore();
+}
+
+void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessaro::Experiment& e) {
+  const std::int64_t start = WindowStart;
+  const std::int64_t count = WindowCount;
+  if (count <= 1) return;
+  painter.save();
+  painter.setClipRect(plot);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  const tessaro::LibraryBuffer& b = global_.Buffer;
+  const bool replay = platform::LoadAcquire(const_cast<std::int32_t&>(b.ReplayFlag)) == 1;
+  const int experimentCount = platform::LoadAcquire(const_cast<std::int32_t&>(e.DataCount));
+  const int sensors = std::min({e.SensorCount, static_cast<int>(e.Sensors.size()), static_cast<int>(e.SampleArrays.size())});
+  const double left = plot.left();
+  const double step = static_cast<double>(plot.right() - plot.left()) / static_cast<double>(count - 1);
+  // Far values are pulled in to a few plot heights beyond P, so no coordinate overflows.
+  const int yLow = plot.top() - 4 * plot.height();
+  const int yHigh = plot.bottom() + 4 * plot.height();
+  const int yMiddle = (plot.top() + plot.bottom()) / 2;
+  for (int j = 0; j < sensors; ++j) {
+    const tessaro::ExperimentSensor* s = e.Sensors[static_cast<std::size_t>(j)];
+    const tessaro::SampleRecord* samples = e.SampleArrays[static_cast<std::size_t>(j)];
+    if (s == nullptr || samples == nullptr) continue;
+    const int sensorCount = platform::LoadAcquire(const_cast<std::int32_t&>(s->DataCount));
+    // Only samples below the array's length and the published count are read.
+    const std::int64_t last =
+        std::min<std::int64_t>(std::max(0, (replay ? experimentCount : sensorCount) - 1), tessaro::kSampleArrayLength - 1);
+    const std::int64_t first = std::max<std::int64_t>(0, start);
+    const std::int64_t end = std::min(start + count - 1, last - 1);  // last segment's first sample
+    if (first > end) continue;
+    const float rangeMin = s->RangeMin;
+    const float rangeMax = s->RangeMax;
+    const bool flat = rangeMin == rangeMax;
+    auto x = [&](std::int64_t n) { return static_cast<int>(left + step * static_cast<double>(n - start)); };
+    auto y = [&](float v) {
+      if (flat) return yMiddle;
+      return std::clamp(CMyGlobal::MapValueToPixel(rangeMin, rangeMax, plot.bottom(), plot.top(), v), yLow, yHigh);
+    };
+    painter.setPen(QPen(FromColorRef(s->Colour), 2, Qt::SolidLine));
+    if (Curves == CurveDrawing::kEverySegment) {
+      for (std::int64_t n = first; n <= end; ++n) {
+        const float v0 = samples[n].Value;
+        const float v1 = samples[n + 1].Value;
+        if (std::isnan(v0) || std::isnan(v1)) continue;
+        painter.drawLine(QPoint(x(n), y(v0)), QPoint(x(n + 1), y(v1)));
+      }
+      continue;
+    }
+    // Segments within one pixel column chain into one vertical span from the least to the
+    // greatest y; segments that cross columns are drawn as they are.
+    bool open = false;
+    int spanX = 0, spanMin = 0, spanMax = 0;
+    auto flush = [&] {
+      if (open) painter.drawLine(QPoint(spanX, spanMin), QPoint(spanX, spanMax));
+      open = false;
+    };
+    int x0 = x(first);
+    float v0 = samples[first].Value;
+    int y0 = std::isnan(v0) ? 0 : y(v0);
+    for (std::int64_t n = first; n <= end; ++n) {
+      const int x1 = x(n + 1);
+      const float v1 = samples[n + 1].Value;
+      const bool gap = std::isnan(v1);
+      const int y1 = gap ? 0 : y(v1);
+      if (std::isnan(v0) || gap) {
+        flush();
+      } else if (x0 == x1) {
+        if (open && spanX == x0) {
+          spanMin = std::min({spanMin, y0, y1});
+          spanMax = std::max({spanMax, y0, y1});
+        } else {
+          flush();
+          open = true;
+          spanX = x0;
+          spanMin = std::min(y0, y1);
+          spanMax = std::max(y0, y1);
+        }
+      } else {
+        flush();
+        painter.drawLine(QPoint(x0, y0), QPoint(x1, y1));
+      }
+      x0 = x1;
+      v0 = v1;
+      y0 = y1;
+    }
+    flush();
+  }
+  painter.restore();
+}
+
+void CQuilletView::ChooseGraphTool(int tool) { GraphTool = tool; }
+
+void CQuilletView::ResetGraph() {
+  GraphTool = 0;
+  if (platform::LoadAcquire(global_.Buffer.ExperimentCount) == 0) return;
+  if (tessaro::Experiment* e = CurrentExperiment()) {
+    for (int j = 0; j < std::min(e->SensorCount, static_cast<int>(e->Sensors.size())); ++j) {
+      if (tessaro::ExperimentSensor* s = e->Sensors[static_cast<std::size_t>(j)]) {
+        s->RangeMin = s->BaseMin;
+        s->RangeMax = s->BaseMax;
+      }
+    }
+  }
+  WindowStart = DefaultWindowStart;
+  WindowCount = DefaultWindowCount;
+  Invalidate();
+}
+
+void CQuilletView::GraphButtonDown(QPoint point, QSize client) {
+  const QRect plot = MousePlotArea(client);
+  if (plot.width() <= 1 || plot.height() <= 1) return;
+  tessaro::LibraryBuffer& b = global_.Buffer;
+  switch (GraphTool) {
+    case 3:
+      GraphTool = 4;
+      OnSetCursor(point);
+      break;
+    case 2:
+      if (platform::LoadAcquire(b.RunState) == 0 && platform::LoadAcquire(b.ExperimentCount) != 0) {
+        tessaro::Experiment* e = CurrentExperiment();
+        const int sensors = e == nullptr ? 0 : std::min(e->SensorCount, static_cast<int>(e->Sensors.size()));
+        // The window grows once per sensor; a click that would take it beyond the limit does nothing.
+        std::int64_t start = WindowStart, count = WindowCount;
+        for (int j = 0; j < sensors; ++j) {
+          const std::int64_t grow = count < 10 ? count / 2 : count / 5;
+          start -= grow;
+          count += grow;
+        }
+        if (!WindowFits(start, count)) break;
+        for (int j = 0; j < sensors; ++j) {
+          if (tessaro::ExperimentSensor* s = e->Sensors[static_cast<std::size_t>(j)]) {
+            const float d = (s->RangeMax - s->RangeMin) * 0.1f;
+            s->RangeMax += d;
+            s->RangeMin -= d;
+          }
+        }
+        WindowStart = static_cast<int>(start);
+        WindowCount = static_cast<int>(count);
+        Invalidate();
+      }
+      break;
+    case 1:
+      ZoomDragging = 1;
+      break;
+    default:
+      break;
+  }
+  DragStart = DragLast = DragCurrent = point - plot.topLeft();
+  SetCapture();
+}
+
+void CQuilletView::GraphMouseMove(QPoint point, QSize client) {
+  if (GetCapture() != this) return;
+  const QRect plot = MousePlotArea(client);
+  if (plot.width() <= 1 || plot.height() <= 1) return;
+  DragCurrent = point - plot.topLeft();
+  if (platform::LoadAcquire(global_.Buffer.RunState) != 0) return;
+  if (DisplayMode != 0 || !plot.contains(point)) return;
+  if (GraphTool == 4) {
+    if (DragLast.x() != DragCurrent.x() && DragLast.y() != DragCurrent.y()) {
+      const std::int64_t s1 = MapLinear(plot.left(), plot.right(), WindowStart,
+                                        std::int64_t{WindowStart} + WindowCount - 1, DragLast.x() + plot.left());
+      const std::int64_t s2 = MapLinear(plot.left(), plot.right(), WindowStart,
+                                        std::int64_t{WindowStart} + WindowCount - 1, DragCurrent.x() + plot.left());
+      const std::int64_t start = std::int64_t{WindowStart} + s1 - s2;
+      if (WindowFits(start, WindowCount)) {
+        if (tessaro::Experiment* e = CurrentExperiment()) {
+          for (int j = 0; j < std::min(e->SensorCount, static_cast<int>(e->Sensors.size())); ++j) {
+            if (tessaro::ExperimentSensor* s = e->Sensors[static_cast<std::size_t>(j)]) {
+              const float d = (s->RangeMin - s->RangeMax) * static_cast<float>(DragLast.y() - DragCurrent.y()) /
+                              static_cast<float>(plot.bottom() - plot.top());
+              s->RangeMin += d;
+              s->RangeMax += d;
+            }
+          }
+        }
+        WindowStart = static_cast<int>(start);
+        Invalidate();
+      }
+    }
+    DragLast = DragCurrent;
+  } else if (GraphTool == 1) {
+    Invalidate();
+  }
+}
+
+void CQuilletView::GraphButtonUp(QPoint point, QSize client) {
+  const QRect plot = MousePlotArea(client);
+  if (GetCapture() == nullptr) return;
+  ReleaseCapture();
+  if (plot.width() > 1 && plot.height() > 1 && plot.contains(point) &&
+      platform::LoadAcquire(global_.Buffer.RunState) == 0) {
+    DragCurrent = point - plot.topLeft();
+    if (GraphTool == 1) {
+      ZoomDragging = 0;
+      const int xa = std::min(DragStart.x(), DragCurrent.x());
+      const int xb = std::max(DragStart.x(), DragCurrent.x());
+      const std::int64_t end = std::int64_t{WindowStart} + WindowCount - 1;
+      const std::int64_t s = MapLinear(plot.left(), plot.right(), WindowStart, end, xa + plot.left());
+      const std::int64_t e = MapLinear(plot.left(), plot.right(), WindowStart, end, xb + plot.left());
+      if (WindowFits(s, e - s)) {
+        WindowStart = static_cast<int>(s);
+        WindowCount = static_cast<int>(e - s);
+      }
+      const int lower = std::max(DragStart.y(), DragCurrent.y());
+      const int upper = std::min(DragStart.y(), DragCurrent.y());
+      if (tessaro::Experiment* ex = CurrentExperiment()) {
+        for (int j = 0; j < std::min(ex->SensorCount, static_cast<int>(ex->Sensors.size())); ++j) {
+          if (tessaro::ExperimentSensor* sensor = ex->Sensors[static_cast<std::size_t>(j)]) {
+            const float oldMin = sensor->RangeMin, oldMax = sensor->RangeMax;
+            sensor->RangeMin = CMyGlobal::MapPixelToValue(plot.bottom(), plot.top(), oldMin, oldMax, lower + plot.top());
+            sensor->RangeMax = CMyGlobal::MapPixelToValue(plot.bottom(), plot.top(), oldMin, oldMax, upper + plot.top());
+          }
+        }
+      }
+      Invalidate();
+    }
+  }
+  DragStart = DragLast = DragCurrent = QPoint(0, 0);
+  if (GraphTool == 4) GraphTool = 3;
+}
+
 void CQuilletView::DrawMeter(QPainter&, const QRect&) {}
 void CQuilletView::DrawDigital(QPainter&, const QRect&, int) {}
 void CQuilletView::DrawTable(QPainter&, const QRect&) {}

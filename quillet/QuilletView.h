@@ -12,6 +12,7 @@
 #include <array>
 
 #include "platform/windows/Wnd.h"
+#include "tessaro/Records.h"
 
 namespace quillet {
 
@@ -86,18 +87,54 @@ class CQuilletView : public platform::CWnd {
   void OnPaint(QPainter& painter) override;
   void OnMouseMove(unsigned flags, QPoint point) override;
 
-  // The displays and the legend (graph, meter, digital readout, table) and the stopped
-  // state come with the graph and measurement commands; here they draw nothing.
+  // The legend and the time graph (display mode 0). The curves are drawn column by
+  // column (a vertical span per pixel column plus the segments that cross columns), which
+  // gives the picture of drawing every segment at a cost that follows the plot's width;
+  // kEverySegment keeps the plain drawing as the reference.
+  enum class CurveDrawing { kEnvelope, kEverySegment };
+  CurveDrawing Curves = CurveDrawing::kEnvelope;
   void DrawSensorLegend(QPainter& painter, const QRect& rect);
   void DrawGraph(QPainter& painter, const QRect& rect);
+  static void DrawSelectRect(QPainter& painter, int x1, int y1, int x2, int y2);
+  // The plot area inside a data area.
+  static QRect PlotOf(const QRect& data);
+
+  // Graph tools: 1 zoom box, 2 zoom out, 3 pan (4 while panning).
+  void ChooseGraphTool(int tool);
+  void ResetGraph();
+  // Press, move and release in the plot area; `client` is the client size.
+  void GraphButtonDown(QPoint point, QSize client);
+  void GraphMouseMove(QPoint point, QSize client);
+  void GraphButtonUp(QPoint point, QSize client);
+
+  // Display modes 1 to 3: a meter and a readout per sensor in the four quadrants of the
+  // data area, and the table of 13 samples.
   void DrawMeter(QPainter& painter, const QRect& rect);
+  static void DrawMeterFace(QPainter& painter, int filled, int cx, int cy, int radius, float start, float sweep,
+                            int penWidth, const QColor& pen, const QColor& brush);
+  // The needle at `angle` degrees from the minimum (0) to the maximum (270).
+  static void FillPolygon(QPainter& painter, int cx, int cy, int inner, int outer, int angle, const QColor& colour);
   void DrawDigital(QPainter& painter, const QRect& rect, int fontSize);
   void DrawTable(QPainter& painter, const QRect& rect);
+  // The table's first row as drawn: following the newest samples during a run or replay.
+  int TableFirstRow() const;
+  // One row per drag step, by the drag points.
+  void ScrollTable();
+  // The stopped state comes with the measurement commands; here it does nothing.
   void SetStoppedState();
 
  private:
   // The current experiment, or null when there is none that the store holds.
   int CurrentSensorCount() const;
+  // The current experiment when there is one with sensors' records, else null.
+  tessaro::Experiment* CurrentExperiment() const;
+  // The plot area the mouse handlers use: hot rectangle 30 scaled corner by corner.
+  static QRect MousePlotArea(QSize client);
+  void DrawCurves(QPainter& painter, const QRect& plot, const tessaro::Experiment& e);
+  struct SensorView;
+  SensorView SensorAt(int k) const;
+  // The experiment's published count, bounded by the arrays' length.
+  static int ExperimentSamples(const tessaro::Experiment& e);
 
   CMyGlobal& global_;
   CMainFrame* frame_;
