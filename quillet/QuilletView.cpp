@@ -545,8 +545,12 @@ void CQuilletView::GraphMouseMove(QPoint point, QSize client) {
   const QRect plot = MousePlotArea(client);
   if (plot.width() <= 1 || plot.height() <= 1) return;
   DragCurrent = point - plot.topLeft();
-  if (platform::LoadAcquire(global_.Buffer.RunState) != 0) return;
-  if (DisplayMode != 0 || !plot.contains(point)) return;
+  if (platform::LoadAcquire(global_.Buffer.RunState) != 0 || !plot.contains(point)) return;
+  if (DisplayMode == 3) {
+    ScrollTable();
+    return;
+  }
+  if (DisplayMode != 0) return;
   if (GraphTool == 4) {
     if (DragLast.x() != DragCurrent.x() && DragLast.y() != DragCurrent.y()) {
       const std::int64_t s1 = MapLinear(plot.left(), plot.right(), WindowStart,
@@ -611,9 +615,6 @@ void CQuilletView::GraphButtonUp(QPoint point, QSize client) {
   if (GraphTool == 4) GraphTool = 3;
 }
 
-void CQuilletView::DrawMeter(QPainter&, const QRect&) {}
-void CQuilletView::DrawDigital(QPainter&, const QRect&, int) {}
-void CQuilletView::DrawTable(QPainter&, const QRect&) {}
 void CQuilletView::SetStoppedState() {}
 
 }  // namespace quillet
