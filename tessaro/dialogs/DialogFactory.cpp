@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 #include "tessaro/comm/dialogs/MirelLoadDlg.h"
 #include "tessaro/comm/dialogs/TarnLoadDlg.h"
 #include "tessaro/controls/MessageBoxService.h"
@@ -11,6 +13,10 @@
 #include "tessaro/dialogs/FormulaSelDlg.h"
 #include "tessaro/dialogs/LanguageDlg.h"
 #include "tessaro/dialogs/ProjectDlg.h"
+#include "tessaro/dialogs/PropertyDlg.h"
+#include "tessaro/dialogs/RangeDlg.h"
+#include "tessaro/dialogs/RecordDlg.h"
+#include "tessaro/dialogs/SaveDlg.h"
 #include "tessaro/dialogs/AddDlg.h"
 #include "tessaro/dialogs/DataDlg.h"
 #include "tessaro/dialogs/ModelessDialog.h"
@@ -91,6 +97,55 @@ int CDialogFactory::RunFormulaSel(QWidget* parent, FormulaSelDialogFields& field
   fields.Values[1] = dialog.CoefficientCount;
   fields.Texts[0] = dialog.Name;
   fields.Texts[1] = dialog.Formula;
+  return code;
+}
+
+int CDialogFactory::RunSave(QWidget* parent, SaveDialogFields& fields) {
+  const ParentWindow owner(parent);
+  CSaveDlg dialog(owner.Get());
+  const int code = dialog.DoModal();
+  if (code == platform::IDOK) fields.Choice = dialog.Choice;
+  return code;
+}
+
+int CDialogFactory::RunRecord(QWidget* parent, RecordDialogFields& fields) {
+  const ParentWindow owner(parent);
+  CRecordDlg dialog(owner.Get());
+  dialog.PosX = fields.X;
+  dialog.PosY = fields.Y;
+  std::copy_n(fields.Flags, 5, dialog.Records);
+  const int code = dialog.DoModal();
+  if (code == platform::IDOK) std::copy_n(dialog.Records, 5, fields.Flags);
+  return code;
+}
+
+int CDialogFactory::RunRange(QWidget* parent, RangeDialogFields& fields) {
+  const ParentWindow owner(parent);
+  CRangeDlg dialog(owner.Get());
+  dialog.IconIndex = fields.Value;
+  dialog.Low = fields.Minimum;
+  dialog.High = fields.Maximum;
+  dialog.SensorName = fields.Text1;
+  dialog.Unit = fields.Text2;
+  const int code = dialog.DoModal();
+  if (code == platform::IDOK) {
+    fields.Minimum = dialog.Low;
+    fields.Maximum = dialog.High;
+  }
+  return code;
+}
+
+int CDialogFactory::RunProperty(QWidget* parent, PropertyDialogFields& fields) {
+  const ParentWindow owner(parent);
+  CPropertyDlg dialog(owner.Get());
+  // display start, data count, auto range, data tracer, bold line, data point, chart kind
+  int* const fieldsOf[7] = {&dialog.DisplayStart, &dialog.DataCount, &dialog.AutoRange, &dialog.DataTracer,
+                         &dialog.BoldLine,     &dialog.DataPoint, &dialog.ChartKind};
+  for (int i = 0; i < 7; ++i) *fieldsOf[i] = fields.Properties[i];
+  const int code = dialog.DoModal();
+  if (code == platform::IDOK) {
+    for (int i = 0; i < 7; ++i) fields.Properties[i] = *fieldsOf[i];
+  }
   return code;
 }
 

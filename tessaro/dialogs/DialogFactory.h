@@ -24,6 +24,10 @@ class CDialogFactory : public DialogFactory {
   int RunProjectManager(QWidget* parent) override;
   int RunFormulaSel(QWidget* parent, FormulaSelDialogFields& fields) override;
   int RunDragFormula(QWidget* parent, DragFormulaDialogFields& fields) override;
+  int RunSave(QWidget* parent, SaveDialogFields& fields) override;
+  int RunRecord(QWidget* parent, RecordDialogFields& fields) override;
+  int RunRange(QWidget* parent, RangeDialogFields& fields) override;
+  int RunProperty(QWidget* parent, PropertyDialogFields& fields) override;
 
   std::unique_ptr<ModelessWindow> CreateModeless(int kind, QWidget* owner) override;
 
