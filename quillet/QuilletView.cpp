@@ -615,6 +615,5 @@ void CQuilletView::GraphButtonUp(QPoint point, QSize client) {
   if (GraphTool == 4) GraphTool = 3;
 }
 
-void CQuilletView::SetStoppedState() {}
 
 }  // namespace quillet

@@ -120,8 +120,16 @@ class CQuilletView : public platform::CWnd {
   int TableFirstRow() const;
   // One row per drag step, by the drag points.
   void ScrollTable();
-  // The stopped state comes with the measurement commands; here it does nothing.
+  // The end of a run: Stop (returns 0), the stopped look after a stop by the device, and
+  // the view's 100 ms timer with the time text, the progress dial and the blink.
+  static constexpr int kViewTimer = 1;
+  int StopExperiment();
   void SetStoppedState();
+  void OnTimer(int id) override;
+  // The elapsed-time text of `count` samples at `interval` tenths of a millisecond.
+  static QString FormatRunTime(int mode, int interval, int count);
+  // The dial's frame for `count` samples of `stopCount`, `frame` the one shown.
+  static int DialFrame(int frame, int count, int stopCount);
 
  private:
   // The current experiment, or null when there is none that the store holds.
@@ -135,6 +143,10 @@ class CQuilletView : public platform::CWnd {
   SensorView SensorAt(int k) const;
   // The experiment's published count, bounded by the arrays' length.
   static int ExperimentSamples(const tessaro::Experiment& e);
+  int CurrentDataCount() const;
+  QString StartCaption();
+  // The stopped table's first row: the count less `back` when above 13, else 0.
+  int StopTableRow(int back) const;
 
   CMyGlobal& global_;
   CMainFrame* frame_;
