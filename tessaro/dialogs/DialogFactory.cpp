@@ -22,6 +22,7 @@
 #include "tessaro/dialogs/ModelessDialog.h"
 #include "tessaro/dialogs/ReplayDlg.h"
 #include "tessaro/dialogs/TitleDlg.h"
+#include "tessaro/dialogs/WebDlg.h"
 #include "tessaro/setup/ConnectDlg.h"
 #include "tessaro/setup/DeviceDlg.h"
 
@@ -187,6 +188,7 @@ std::unique_ptr<ModelessWindow> CDialogFactory::CreateModeless(int kind, QWidget
   // The data manager and the GPS viewer join here as they are built.
   if (kind == kDeviceManagerWindow) return ModelessDialog<CDeviceDlg>::Create(OwnerWindow(owner));
   if (kind == kDataManagerWindow) return ModelessDialog<CDataDlg>::Create(OwnerWindow(owner));
+  if (kind == kGpsViewerWindow) return ModelessDialog<CWebDlg>::Create(OwnerWindow(owner));
   (void)OwnerWindow(owner);
   return nullptr;
 }
