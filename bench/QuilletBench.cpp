@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "platform/SharedWord.h"
@@ -166,6 +168,55 @@ void BM_IdleLoggerAgainstA1msSleepLoop(benchmark::State& state) {
   app.ExitInstance();
 }
 BENCHMARK(BM_IdleLoggerAgainstA1msSleepLoop)->Arg(3000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The graph of 8 sensors x 65,536 samples, all in the window (sines with noise of a tenth
+// of the range), at 1920 x 1080: drawn column by column (range 0), and every segment drawn
+// (range 1) for comparison.
+void BM_DrawGraph8Sensors65536(benchmark::State& state) {
+  LoggerOnly library;
+  CMyGlobal global(library);
+  tessaro::ExperimentStore store;
+  auto* e = new tessaro::Experiment;
+  e->SensorCount = 8;
+  e->DataCount = tessaro::kSampleArrayLength;
+  std::uint32_t seed = 1;
+  for (int s = 0; s < 8; ++s) {
+    auto* sensor = new tessaro::ExperimentSensor;
+    sensor->RangeMin = 0.0f;
+    sensor->RangeMax = 10.0f;
+    sensor->Colour = tessaro::Rgb(30 * s, 255 - 30 * s, 128);
+    sensor->DataCount = tessaro::kSampleArrayLength;
+    e->Sensors.push_back(sensor);
+    tessaro::SampleRecord* samples = NewArray();
+    for (int i = 0; i < tessaro::kSampleArrayLength; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const float noise = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 1.0f;
+      samples[i].Value = 5.0f + 4.0f * std::sin(i * 0.001f * (s + 1)) + noise;
+    }
+    e->SampleArrays.push_back(samples);
+  }
+  store.Experiments.push_back(e);
+  global.Buffer.ExperimentStore = &store;
+  global.Buffer.ExperimentCount = 1;
+  global.Buffer.CurrentExperiment = 0;
+  CQuilletView view(global, nullptr);
+  view.WindowStart = 0;
+  view.WindowCount = tessaro::kSampleArrayLength;
+  view.Curves = state.range(0) == 0 ? CQuilletView::CurveDrawing::kEnvelope : CQuilletView::CurveDrawing::kEverySegment;
+  const QSize client(1920, 1080);
+  QImage image(client, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter painter(&image);
+    view.DrawGraph(painter, CQuilletView::DataArea(client));
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  global.Buffer.ExperimentStore = nullptr;
+  for (auto* a : e->SampleArrays) delete[] a;
+  for (auto* sensor : e->Sensors) delete sensor;
+  delete e;
+}
+BENCHMARK(BM_DrawGraph8Sensors65536)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

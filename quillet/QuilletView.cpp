@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "platform/SharedWord.h"
 #include "quillet/MyGlobal.h"
@@ -408,6 +409,8 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
   const int yLow = plot.top() - 4 * plot.height();
   const int yHigh = plot.bottom() + 4 * plot.height();
   const int yMiddle = (plot.top() + plot.bottom()) / 2;
+  std::vector<QRect> spans;
+  std::vector<QLine> lines;
   for (int j = 0; j < sensors; ++j) {
     const tessaro::ExperimentSensor* s = e.Sensors[static_cast<std::size_t>(j)];
     const tessaro::SampleRecord* samples = e.SampleArrays[static_cast<std::size_t>(j)];
@@ -423,9 +426,14 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
     const float rangeMax = s->RangeMax;
     const bool flat = rangeMin == rangeMax;
     auto x = [&](std::int64_t n) { return static_cast<int>(left + step * static_cast<double>(n - start)); };
+    // MapValueToPixel's arithmetic with its slope taken once per sensor.
+    const double span = static_cast<double>(rangeMax) - static_cast<double>(rangeMin);
+    const double slope = (static_cast<double>(plot.top()) - plot.bottom()) / span;
     auto y = [&](float v) {
       if (flat) return yMiddle;
-      return std::clamp(CMyGlobal::MapValueToPixel(rangeMin, rangeMax, plot.bottom(), plot.top(), v), yLow, yHigh);
+      const double r = plot.bottom() + slope * (static_cast<double>(v) - static_cast<double>(rangeMin));
+      if (std::isnan(r)) return std::clamp(plot.bottom(), yLow, yHigh);
+      return static_cast<int>(std::clamp(r, static_cast<double>(yLow), static_cast<double>(yHigh)));
     };
     painter.setPen(QPen(FromColorRef(s->Colour), 2, Qt::SolidLine));
     if (Curves == CurveDrawing::kEverySegment) {
@@ -438,11 +446,14 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
       continue;
     }
     // Segments within one pixel column chain into one vertical span from the least to the
-    // greatest y; segments that cross columns are drawn as they are.
+    // greatest y, filled as the rectangle a width-2 pen covers; segments that cross columns
+    // are drawn as they are, all in one call.
+    spans.clear();
+    lines.clear();
     bool open = false;
     int spanX = 0, spanMin = 0, spanMax = 0;
     auto flush = [&] {
-      if (open) painter.drawLine(QPoint(spanX, spanMin), QPoint(spanX, spanMax));
+      if (open) spans.emplace_back(spanX - 1, spanMin - 1, 2, spanMax - spanMin + 2);
       open = false;
     };
     int x0 = x(first);
@@ -468,13 +479,16 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
         }
       } else {
         flush();
-        painter.drawLine(QPoint(x0, y0), QPoint(x1, y1));
+        lines.emplace_back(x0, y0, x1, y1);
       }
       x0 = x1;
       v0 = v1;
       y0 = y1;
     }
     flush();
+    const QColor colour = FromColorRef(s->Colour);
+    for (const QRect& r : spans) painter.fillRect(r, colour);
+    if (!lines.empty()) painter.drawLines(lines.data(), static_cast<int>(lines.size()));
   }
   painter.restore();
 }
