@@ -115,9 +115,13 @@ TEST_F(StandInWorkerTest, AnAddWhoseFlagWasClearedDuringItsDialogShutsTheWorkerO
   StandInWorker worker(buffer_);
   // A setter that writes the flag by hand clears it while the dialog is open; the worker
   // then runs its passes again, up to the moment of OK.
+  // (Other windows' timers may raise and drop the flag meanwhile; the hand clears it again.)
   auto clearByHand = [&] {
-    std::atomic_ref<std::int32_t>(buffer_.BusyFlag).store(0);
-    ASSERT_TRUE(WorkerPassedAfter(worker, worker.Passes()));
+    const int since = worker.Passes();
+    ASSERT_TRUE(WaitUntil([&] {
+      std::atomic_ref<std::int32_t>(buffer_.BusyFlag).store(0);
+      return worker.Passes() > since + 2;
+    }));
   };
   for (int round = 0; round < 5; ++round) {
     {
