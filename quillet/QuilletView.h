@@ -126,6 +126,12 @@ class CQuilletView : public platform::CWnd {
   int StopExperiment();
   void SetStoppedState();
   void OnTimer(int id) override;
+  // Option (the device manager on the connected kind's tab; nothing without a device),
+  // Camera Manager, and the homepage link: only an http or https address is opened.
+  void OnOption();
+  void OnCameraManager();
+  static QString HomepageAddress();
+  bool OpenHomepage();
   // The elapsed-time text of `count` samples at `interval` tenths of a millisecond.
   static QString FormatRunTime(int mode, int interval, int count);
   // The dial's frame for `count` samples of `stopCount`, `frame` the one shown.

@@ -1,5 +1,10 @@
 // The end of a run as the view sees it: the time text and dial by table, the blink and
 // the end of a run by driving the view's timer, Stop with compare runs, the stopped look.
+#include <QDesktopServices>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "platform/Registry.h"
 #include "quillet/QuilletView.h"
 #include "quillet/tests/StoreFixture.h"
 
@@ -121,3 +126,86 @@ TEST_F(RunTest, StopKeepsTheLongestCompareRunAndTheDefaults) {
 
 }  // namespace
 }  // namespace quillet_test
+
+namespace quillet_test {
+namespace {
+
+// A library that counts the calls these commands make.
+class CountingExports : public NullExports {
+ public:
+  int MyConnectDevice(int tab) override {
+    tabs.push_back(tab);
+    return 0;
+  }
+  void MyCameraManager(QWidget*) override { ++cameras; }
+  std::vector<int> tabs;
+  int cameras = 0;
+};
+
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public slots:
+  void Open(const QUrl& url) { opened.push_back(url.toString()); }
+
+ public:
+  QStringList opened;
+};
+
+TEST(CommandsTest, OptionOnlyWithADeviceAndCamera) {
+  CountingExports library;
+  CMyGlobal global(library);
+  CQuilletView view(global, nullptr);
+  global.Buffer.DeviceManagerState = -1;
+  view.OnOption();
+  EXPECT_TRUE(library.tabs.empty());
+  global.Buffer.DeviceManagerState = 2;
+  view.OnOption();
+  EXPECT_EQ(library.tabs, std::vector<int>{2});
+  view.OnCameraManager();
+  EXPECT_EQ(library.cameras, 1);
+}
+
+TEST(CommandsTest, HomepageOpensOnlyWebAddresses) {
+  QTemporaryDir dir;
+  qputenv("VELTRIN_REGISTRY", dir.filePath(QStringLiteral("registry.ini")).toUtf8());
+  UrlCatcher catcher;
+  for (const char* scheme : {"http", "https", "file", "ftp", "mailto"})
+    QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "Open");
+  NullExports library;
+  CMyGlobal global(library);
+  CQuilletView view(global, nullptr);
+  struct Case {
+    const char* value;  // null: absent
+    bool opened;
+  };
+  const Case cases[] = {{nullptr, false},
+                        {"", false},
+                        {"https://example.org/quillet", true},
+                        {"http://example.org", true},
+                        {"file:///etc/passwd", false},
+                        {"ftp://example.org/x", false},
+                        {"mailto:a@example.org", false},
+                        {"rm -rf /", false},
+                        {"https://", false}};
+  platform::Registry registry;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(absent)");
+    catcher.opened.clear();
+    if (c.value == nullptr) {
+      registry.DeleteValue(QStringLiteral("Software\\Palvern\\Quillet"), QStringLiteral("HomepageAddress"));
+    } else {
+      ASSERT_TRUE(registry.WriteString(QStringLiteral("Software\\Palvern\\Quillet"), QStringLiteral("HomepageAddress"),
+                                       QString::fromLatin1(c.value)));
+    }
+    EXPECT_EQ(view.OpenHomepage(), c.opened);
+    EXPECT_EQ(catcher.opened.size(), c.opened ? 1 : 0);
+  }
+  for (const char* scheme : {"http", "https", "file", "ftp", "mailto"})
+    QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  qunsetenv("VELTRIN_REGISTRY");
+}
+
+}  // namespace
+}  // namespace quillet_test
+
+#include "RunTest.moc"
