@@ -130,6 +130,12 @@ TEST_F(FitSelectionTest, KoreanNamesAndAKindOutsideTheList) {
 
 class DragFormulaTest : public ChoiceDialogsTest {
  protected:
+  // The library's end leaves the experiments to their owner.
+  void TearDown() override {
+    if (started_) MyClearExperiment();
+    ChoiceDialogsTest::TearDown();
+  }
+
   // An experiment with sensors of these names.
   static int AddExperimentWith(const QStringList& sensors) {
     const int e = MyAddExperiment(100, QStringLiteral("Experiment"));
