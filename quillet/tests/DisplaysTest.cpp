@@ -95,8 +95,12 @@ TEST_F(DisplaysTest, ThreeSensorsGiveThreeColouredFacesAndOneGrey) {
     const QPoint c(q.left() + q.width() / 2, q.top() + q.height() / 2);
     EXPECT_EQ(At(meter, c + QPoint(6, 6)), k < 3 ? qRgb(0, 128, 128) : qRgb(128, 128, 128)) << "hub";
     EXPECT_EQ(At(digital, q.topLeft() + QPoint(3, 3)), k < 3 ? At(digital, q.center() + QPoint(q.width() / 3, q.height() / 3)) : 0xFFFFFFFFu);
-    if (k == 3) EXPECT_EQ(At(digital, q.topLeft()), 0xFF000000u) << "the empty quadrant is framed";
-    if (k < 3) EXPECT_NE(At(digital, q.topLeft() + QPoint(3, 3)), 0xFFFFFFFFu) << "filled in the sensor's colour";
+    if (k == 3) {
+      EXPECT_EQ(At(digital, q.topLeft()), 0xFF000000u) << "the empty quadrant is framed";
+    }
+    if (k < 3) {
+      EXPECT_NE(At(digital, q.topLeft() + QPoint(3, 3)), 0xFFFFFFFFu) << "filled in the sensor's colour";
+    }
   }
 }
 

@@ -99,7 +99,9 @@ TEST_F(GraphTest, GridLinesAndTicksAtTheirPositions) {
     for (int i = 0; i <= 10; ++i) {
       const int x = p.left() + dx * i;
       EXPECT_EQ(At(image, x, p.bottom() + 3), 0xFF000000u) << "tick " << i;
-      if (i == 0 || i == 10) EXPECT_EQ(At(image, x, p.top() + dy / 2), 0xFF000000u) << i;
+      if (i == 0 || i == 10) {
+        EXPECT_EQ(At(image, x, p.top() + dy / 2), 0xFF000000u) << i;
+      }
     }
   }
 }
@@ -209,8 +211,12 @@ TEST_F(GraphTest, DecidedCases) {
     view_.WindowCount = c.count;
     const QRect curve = Bounds(Graph(client), kRed, p);
     EXPECT_EQ(!curve.isNull(), c.curve);
-    if (c.min == c.max) EXPECT_LE(curve.height(), 2);
-    if (c.start < 0 && c.curve) EXPECT_GT(curve.left(), p.left() + p.width() / 3);
+    if (c.min == c.max) {
+      EXPECT_LE(curve.height(), 2);
+    }
+    if (c.start < 0 && c.curve) {
+      EXPECT_GT(curve.left(), p.left() + p.width() / 3);
+    }
   }
 }
 
@@ -280,7 +286,9 @@ TEST_F(GraphTest, PicturesOfTheViewWithData) {
     view_.DisplayMode = mode;
     const QImage image = view_.Compose(QSize(799, 599));
     const QRect p = CQuilletView::PlotOf(CQuilletView::DataArea(QSize(799, 599)));
-    if (mode == 0) EXPECT_FALSE(Bounds(image, kRed, p).isNull());
+    if (mode == 0) {
+      EXPECT_FALSE(Bounds(image, kRed, p).isNull());
+    }
     if (!folder.isEmpty()) image.save(QDir(folder).filePath(QStringLiteral("view-mode%1.png").arg(mode)));
   }
   view_.DisplayMode = 0;
