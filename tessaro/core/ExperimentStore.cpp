@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/SharedWord.h"
+#include "tessaro/comm/RecordTextLock.h"
 #include "tessaro/core/SampleArrays.h"
 #include "tessaro/core/StoreLists.h"
 #include "tessaro/core/TessaroApp.h"
@@ -84,6 +85,16 @@ ChannelInfo* DeviceChannelAt(const DeviceInfo& device, int channel) {
 
 bool HasSensor(ChannelInfo& channel) { return platform::LoadRelaxed(channel.SensorId) != 0; }
 
+// A device's settings block, copied word by word: the receive thread stores single
+// settings words (the gate set it finds, say) while the GUI thread copies the block.
+void CopySettings(ExperimentSettings& to, const ExperimentSettings& from) {
+  static_assert(sizeof(ExperimentSettings) % sizeof(std::int32_t) == 0);
+  constexpr std::size_t kWords = sizeof(ExperimentSettings) / sizeof(std::int32_t);
+  auto* source = reinterpret_cast<std::int32_t*>(const_cast<ExperimentSettings*>(&from));
+  auto* target = reinterpret_cast<std::int32_t*>(&to);
+  for (std::size_t i = 0; i < kWords; ++i) target[i] = platform::LoadRelaxed(source[i]);
+}
+
 int ActiveChannels(LiveData& live) {
   const int count = platform::LoadRelaxed(live.ActiveChannelCount);
   return std::clamp(count, 0, static_cast<int>(live.Channels.size()));
@@ -98,7 +109,7 @@ bool AppendLiveDevice(LiveData& live, int index, int type, int slot, const Exper
   entry.Index = index;
   entry.DeviceType = type;
   entry.DeviceSlot = slot;
-  entry.Settings = settings;
+  CopySettings(entry.Settings, settings);
   platform::StoreRelease(live.ActiveDeviceCount, count + 1);
   return true;
 }
@@ -109,6 +120,8 @@ bool AppendLiveChannel(LiveData& live, ChannelInfo& source, int type, int slot, 
   const int count = std::max(0, platform::LoadRelaxed(live.ActiveChannelCount));
   if (count >= kLiveChannelCount || count >= static_cast<int>(live.Channels.size())) return false;
   ChannelInfo& c = *live.Channels[static_cast<std::size_t>(count)];
+  // Identification rewrites the channel's description under this lock.
+  const std::lock_guard<std::mutex> texts(RecordTextLock(&source));
   CopyText(c.Label, source.Label);
   CopyText(c.SensorName, source.SensorName);
   CopyText(c.Unit, source.Unit);
@@ -268,7 +281,7 @@ int CTessaroApp::ModifyCurrentExperiment(int livePosition, int kind, int slot) {
   if (kind != kNetworkLogger && kind != kGps && kind != kVirtualInput) {
     DeviceInfo* device = DeviceAt(b, slot);
     const bool liveEntry = livePosition >= 0 && livePosition < static_cast<int>(live.Devices.size());
-    if (device != nullptr && liveEntry) live.Devices[static_cast<std::size_t>(livePosition)]->Settings = device->Settings;
+    if (device != nullptr && liveEntry) CopySettings(live.Devices[static_cast<std::size_t>(livePosition)]->Settings, device->Settings);
   }
   if (b.DeviceManagerState != -1 && b.ExperimentCount > 0 && b.CurrentExperiment >= 0) {
     ModifyExperimentInfo(b.CurrentExperiment, livePosition, live.StopCount);
