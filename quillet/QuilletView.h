@@ -130,6 +130,10 @@ class CQuilletView : public platform::CWnd {
   // Camera Manager, and the homepage link: only an http or https address is opened.
   void OnOption();
   void OnCameraManager();
+  // VXK Format... and CSV Format...: the current experiment through the save dialog; true
+  // when a file was written. Nothing without data.
+  bool OnVxkFormat();
+  bool OnCsvFormat();
   static QString HomepageAddress();
   bool OpenHomepage();
   // The elapsed-time text of `count` samples at `interval` tenths of a millisecond.
@@ -150,6 +154,7 @@ class CQuilletView : public platform::CWnd {
   // The experiment's published count, bounded by the arrays' length.
   static int ExperimentSamples(const tessaro::Experiment& e);
   int CurrentDataCount() const;
+  bool ExportCurrent(int mode, int fileKind, const QString& name, const QString& filter, int failureItem);
   QString StartCaption();
   // The stopped table's first row: the count less `back` when above 13, else 0.
   int StopTableRow(int back) const;

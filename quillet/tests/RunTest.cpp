@@ -5,6 +5,8 @@
 #include <QUrl>
 
 #include "platform/Registry.h"
+#include "platform/windows/Dialog.h"
+#include "platform/windows/FileDialog.h"
 #include "quillet/QuilletView.h"
 #include "quillet/tests/StoreFixture.h"
 
@@ -203,6 +205,67 @@ TEST(CommandsTest, HomepageOpensOnlyWebAddresses) {
   for (const char* scheme : {"http", "https", "file", "ftp", "mailto"})
     QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
   qunsetenv("VELTRIN_REGISTRY");
+}
+
+// A library that records the file calls and answers with `result`.
+class FileExports : public NullExports {
+ public:
+  int MyFileExperiment(int mode, QString path, int saveFlag, int kind) override {
+    calls.push_back(QStringLiteral("%1 %2 %3 %4").arg(mode).arg(path).arg(saveFlag).arg(kind));
+    return result;
+  }
+  QStringList calls;
+  int result = 1;
+};
+
+TEST(CommandsTest, VxkAndCsvExportsThroughTheSaveDialog) {
+  struct Case {
+    const char* name;
+    bool vxk;
+    int count;
+    bool confirm;
+    int result;
+    const char* call;  // null: none
+    bool message;
+  };
+  const Case cases[] = {
+      {"vxk written", true, 5, true, 1, "0 /tmp/a.vxk 1 2", false},
+      {"vxk failed", true, 5, true, 0, "0 /tmp/a.vxk 1 2", true},
+      {"csv written", false, 5, true, 1, "2 /tmp/a.vxk 1 1", false},
+      {"csv failed", false, 5, true, 0, "2 /tmp/a.vxk 1 1", true},
+      {"cancelled", true, 5, false, 1, nullptr, false},
+      {"no data", false, 0, true, 1, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileExports library;
+    library.result = c.result;
+    CMyGlobal global(library);
+    HandStore store(global.Buffer);
+    global.Buffer.CurrentExperiment = store.Add(10, 1);
+    store.Experiment(0).DataCount = c.count;
+    CQuilletView view(global, nullptr);
+    int dialogs = 0, messages = 0;
+    const platform::ScopedFileDialogHook files([&](platform::CFileDialog& d) {
+      ++dialogs;
+      EXPECT_FALSE(d.IsOpenDialog());
+      EXPECT_EQ(d.InitialName(), c.vxk ? QStringLiteral("*.vxk") : QStringLiteral("*.csv"));
+      if (c.confirm) {
+        d.Answer(QStringLiteral("/tmp/a.vxk"));
+      } else {
+        d.Cancel();
+      }
+    });
+    const platform::ScopedModalHook boxes([&](platform::CDialog& d) {
+      ++messages;
+      d.EndDialog(platform::IDOK);
+    });
+    const bool written = c.vxk ? view.OnVxkFormat() : view.OnCsvFormat();
+    EXPECT_EQ(written, c.call != nullptr && c.result != 0);
+    EXPECT_EQ(dialogs, c.count != 0 ? 1 : 0);
+    EXPECT_EQ(library.calls, c.call ? QStringList{QString::fromLatin1(c.call)} : QStringList{});
+    EXPECT_EQ(messages, c.message ? 1 : 0);
+  }
 }
 
 }  // namespace
