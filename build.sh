@@ -37,6 +37,9 @@ case "$mode" in
     kind=${2:-address}
     # Libraries that are not built for ThreadSanitizer are named in its suppressions.
     export TSAN_OPTIONS="suppressions=$PWD/cmake/tsan.supp second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+    export LSAN_OPTIONS="suppressions=$PWD/cmake/lsan.supp ${LSAN_OPTIONS:-}"
+    # The web engine deletes some of its own objects through a base of another size.
+    export ASAN_OPTIONS="new_delete_type_mismatch=0 ${ASAN_OPTIONS:-}"
     configure_and_build "build-$kind" -DCMAKE_BUILD_TYPE=Debug -DVELTRIN_SANITIZE="$kind" -DVELTRIN_BUILD_BENCH=OFF
     run_tests "build-$kind"
     ;;
