@@ -155,8 +155,8 @@ TEST_F(ChoiceWindowsTest, GraphPropertyCorrectsSilently) {
       {"huge integers saturate", QStringLiteral("99999999999"), QStringLiteral("99999999999"), true, 2147483647,
        2147483647},
   };
-  LiveData live;
-  buffer_.LiveData = &live;
+  // The library's own live record: the library frees it at its end.
+  LiveData& live = *buffer_.LiveData;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     live.MemoryMode = c.memory ? 1 : 0;
@@ -176,7 +176,6 @@ TEST_F(ChoiceWindowsTest, GraphPropertyCorrectsSilently) {
     const int expected[7] = {c.outStart, c.outCount, 1, 1, 1, 0, 1};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(properties[i], expected[i]) << i;
   }
-  buffer_.LiveData = nullptr;
   // Cancel leaves everything.
   int properties[7] = {40, 300, 1, 0, 1, 0, 1};
   EXPECT_EQ(Answer<CPropertyDlg>([&] { return MySetGraphProperty(nullptr, properties, 0); },
