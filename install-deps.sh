@@ -17,6 +17,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   umockdev python3 python3-pyftpdlib socat srecord
+  # the print and spreadsheet tests read PDFs and workbooks back; the video tests make a clip
+  poppler-utils python3-openpyxl gstreamer1.0-tools
   # locale sources: the GPS viewer's tests build a comma-decimal locale from them
   locales
   # the logger's screenshot tool: a virtual X server, the fonts the window names

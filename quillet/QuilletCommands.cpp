@@ -19,6 +19,8 @@ void CQuilletView::OnOption() {
 
 void CQuilletView::OnCameraManager() { global_.MyCameraManager(Widget()); }
 
+void CQuilletView::OnExcelAutomation() { ExportToExcel(); }
+
 bool CQuilletView::ExportCurrent(int mode, int fileKind, const QString& name, const QString& filter, int failureItem) {
   if (CurrentDataCount() == 0) return false;
   platform::CFileDialog dialog(false, {}, name, platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT, filter, this);

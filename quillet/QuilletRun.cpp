@@ -117,4 +117,8 @@ void CQuilletView::OnTimer(int id) {
   if (CurrentDataCount() != 0) ButtonState[23] = 1;
 }
 
+int CQuilletView::StartStopExperiment(int start) { return start != 0 ? 0 : StopExperiment(); }
+
+int CQuilletView::LoadOrSaveExperiment(int load) { return load != 0 ? 1 : 0; }
+
 }  // namespace quillet

@@ -250,8 +250,6 @@ void CQuilletView::OnPaint(QPainter& painter) {
   if (QWidget* widget = Widget()) painter.drawImage(0, 0, Compose(widget->size()));
 }
 
-void CQuilletView::OnMouseMove(unsigned, QPoint point) { OnSetCursor(point); }
-
 namespace {
 
 QColor FromColorRef(tessaro::ColorRef c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }

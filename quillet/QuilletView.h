@@ -85,7 +85,18 @@ class CQuilletView : public platform::CWnd {
 
   bool OnEraseBkgnd(QPainter&) override { return false; }
   void OnPaint(QPainter& painter) override;
+  // Mouse dispatch: the buttons of the skin are hot rectangles acting on the press;
+  // the data area takes the graph tools and the table drag.
+  void OnLButtonDown(unsigned flags, QPoint point) override;
+  void OnLButtonUp(unsigned flags, QPoint point) override;
+  void OnLButtonDblClk(unsigned flags, QPoint point) override;
   void OnMouseMove(unsigned flags, QPoint point) override;
+  // The first hot rectangle from `first` to `last` holding `point`, or -1.
+  static int HitTest(QPoint point, QSize client, int first = 0, int last = kHotRectCount - 1);
+  void OnHotRectClick(int index, QPoint point);
+  void OnHotRectDblClk(int index, QPoint point);
+  // The commands of the popup menus (32771 to 32775); false for another id.
+  bool OnMenuCommand(int id);
 
   // The legend and the time graph (display mode 0). The curves are drawn column by
   // column (a vertical span per pixel column plus the segments that cross columns), which
@@ -123,13 +134,19 @@ class CQuilletView : public platform::CWnd {
   // The end of a run: Stop (returns 0), the stopped look after a stop by the device, and
   // the view's 100 ms timer with the time text, the progress dial and the blink.
   static constexpr int kViewTimer = 1;
+  // Start (non-zero) returns the save choice, 0 when none was asked, -1 when the start
+  // was abandoned; stop returns 0.
+  int StartStopExperiment(int start);
   int StopExperiment();
+  // 1 after the load path, 0 after the save path.
+  int LoadOrSaveExperiment(int load);
   void SetStoppedState();
   void OnTimer(int id) override;
   // Option (the device manager on the connected kind's tab; nothing without a device),
   // Camera Manager, and the homepage link: only an http or https address is opened.
   void OnOption();
   void OnCameraManager();
+  void OnExcelAutomation();
   // VXK Format... and CSV Format...: the current experiment through the save dialog; true
   // when a file was written. Nothing without data.
   bool OnVxkFormat();
@@ -137,6 +154,14 @@ class CQuilletView : public platform::CWnd {
   static QString HomepageAddress();
   bool OpenHomepage();
   // The elapsed-time text of `count` samples at `interval` tenths of a millisecond.
+  // The window as a BMP file, which becomes the picture the report prints; the print
+  // action (preview, comment, printer, one page); the report page drawn in 1/600 inch
+  // units on any paint device; the current experiment as a new workbook.
+  void SaveWindowBitmap();
+  void PrintReport();
+  void OnPrint(QPainter& painter, const QRect& page);
+  void OnFilePrint();
+  void ExportToExcel();
   static QString FormatRunTime(int mode, int interval, int count);
   // The dial's frame for `count` samples of `stopCount`, `frame` the one shown.
   static int DialFrame(int frame, int count, int stopCount);
