@@ -2,12 +2,12 @@
 // nothing, a killed logger's lock blocks nothing, a lock folder that cannot be used fails
 // nothing, the announcer is the one in the program folder, and a start that cannot start
 // the library ends with an error status.
-#include <QProcess>
 
 #include <csignal>
 
 #include "platform/windows/MessageBox.h"
 #include "quillet/tests/LoggerFixture.h"
+#include "tools/testsupport/ChildProcess.h"
 
 namespace quillet_test {
 namespace {
@@ -29,12 +29,9 @@ class InstanceTest : public LoggerFixture {
     return copy;
   }
   // Environment of a child logger: this test's lock folder, and a registry of its own.
-  void Prepare(QProcess& child, const QString& registry) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), LockFolder());
-    env.insert(QStringLiteral("VELTRIN_REGISTRY"), registry);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
+  QStringList Environment(const QString& registry) {
+    return {QStringLiteral("XDG_RUNTIME_DIR=") + LockFolder(), QStringLiteral("VELTRIN_REGISTRY=") + registry,
+            QStringLiteral("QT_QPA_PLATFORM=offscreen")};
   }
 };
 
@@ -52,14 +49,13 @@ TEST_F(InstanceTest, ASecondStartBringsTheFirstForwardAndEnds) {
     frame.Widget()->setWindowTitle(QString::fromUtf8(c.title));
     frame.Widget()->showMinimized();
     ASSERT_TRUE(frame.Widget()->isMinimized());
-    QProcess second;
+    testsupport::ChildProcess second;
     const QString registry = dir_.filePath(QStringLiteral("second/registry.ini"));
-    Prepare(second, registry);
-    second.start(kProgram + QStringLiteral("/quillet"), {});
-    ASSERT_TRUE(second.waitForStarted(10000));
-    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 30s));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(second.Start(kProgram + QStringLiteral("/quillet"), {}, Environment(registry)));
+    // The first answers the second's request on this thread's event loop.
+    ASSERT_TRUE(WaitFor([&] { return !second.Running(); }, 30s));
+    ASSERT_TRUE(second.WaitForFinished(1s));
+    EXPECT_EQ(second.ExitCode(), 0) << second.Error().constData();
     EXPECT_FALSE(QFile::exists(registry)) << "the second start wrote nothing";
     ++requests;
     ASSERT_TRUE(WaitFor([&] { return app_->ForwardRequests == requests; }));
@@ -70,18 +66,16 @@ TEST_F(InstanceTest, ASecondStartBringsTheFirstForwardAndEnds) {
 
 TEST_F(InstanceTest, AKilledLoggersLockBlocksNothing) {
   const QString program = InstallProgram();
-  QProcess first;
-  Prepare(first, dir_.filePath(QStringLiteral("first/registry.ini")));
-  first.start(program, {});
-  ASSERT_TRUE(first.waitForStarted(10000));
+  testsupport::ChildProcess first;
+  ASSERT_TRUE(first.Start(program, {}, Environment(dir_.filePath(QStringLiteral("first/registry.ini")))));
   // Running: its lock is set and its version record written.
   ASSERT_TRUE(WaitFor([&] {
     return QFile::exists(LockFolder() + QStringLiteral("/Veltrin Quillet.lock")) &&
            QFile::exists(dir_.filePath(QStringLiteral("first/registry.ini")));
   }, 30s));
-  ASSERT_EQ(first.state(), QProcess::Running);
-  ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
-  ASSERT_TRUE(first.waitForFinished(10000));
+  ASSERT_TRUE(first.Running());
+  first.Kill(SIGKILL);
+  ASSERT_TRUE(first.WaitForFinished(10s));
   CMainFrame& frame = Start();
   EXPECT_TRUE(frame.Widget()->isVisible());
   EXPECT_EQ(app_->SecondInstance, 0);
@@ -133,12 +127,11 @@ TEST_F(InstanceTest, TheAnnouncerIsTheProgramFoldersOwn) {
 TEST_F(InstanceTest, AProgramThatCannotStartTheLibraryEndsWithAnErrorLine) {
   const QString program = InstallProgram();
   QFile::remove(dir_.filePath(QStringLiteral("Config")));  // no configuration folder
-  QProcess logger;
-  Prepare(logger, dir_.filePath(QStringLiteral("alone/registry.ini")));
-  logger.start(program, {});
-  ASSERT_TRUE(logger.waitForFinished(30000));
-  EXPECT_EQ(logger.exitCode(), 1);
-  const QByteArray err = logger.readAllStandardError();
+  testsupport::ChildProcess logger;
+  ASSERT_TRUE(logger.Start(program, {}, Environment(dir_.filePath(QStringLiteral("alone/registry.ini")))));
+  ASSERT_TRUE(logger.WaitForFinished(30s));
+  EXPECT_EQ(logger.ExitCode(), 1);
+  const QByteArray err = logger.Error();
   const QList<QByteArray> lines = err.trimmed().split('\n');
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_TRUE(lines.back().startsWith("quillet: the library could not be started")) << err.constData();

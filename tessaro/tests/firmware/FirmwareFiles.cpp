@@ -3,11 +3,10 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <vector>
+#include <chrono>
+
+#include "tools/testsupport/ChildProcess.h"
 
 namespace firmware_test {
 
@@ -25,35 +24,9 @@ std::vector<QString> TestDataNames() {
 
 namespace {
 
-// srec_cat by fork and exec rather than QProcess: QProcess starts its child in a way that
-// leaves ThreadSanitizer blind to this thread's later locks.
 QByteArray RunSrecCat(const QStringList& args) {
-  std::vector<QByteArray> words{QByteArrayLiteral("srec_cat")};
-  for (const QString& a : args) words.push_back(a.toLocal8Bit());
-  std::vector<char*> argv;
-  for (QByteArray& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::close(out[0]);
-    ::close(out[1]);
-    ::execvp("srec_cat", argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
   QByteArray output;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-    if (n > 0) output.append(buffer, n);
-    else if (errno != EINTR) break;
-  }
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (testsupport::RunProgram(QStringLiteral("srec_cat"), args, std::chrono::seconds(60), &output) != 0) {
     ADD_FAILURE() << "srec_cat " << args.join(' ').toStdString() << " failed";
     return {};
   }

@@ -6,15 +6,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <chrono>
-#include <clocale>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/windows/Wnd.h"
+#include "tools/testsupport/CommaLocale.h"
 #include "tessaro/Tessaro.h"
 #include "tessaro/core/TessaroApp.h"
 #include "tessaro/dialogs/WebDlg.h"
@@ -62,37 +60,7 @@ inline QString Resource(int id) {
   return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
 }
 
-// A C locale whose decimal separator is a comma, for this scope: an installed one, or
-// one made from the system's locale sources. Active() says whether it could be had.
-class CommaLocale {
- public:
-  CommaLocale() : previous_(std::setlocale(LC_ALL, nullptr)) {
-    if (TryInstalled()) return;
-    if (dir_.isValid() &&
-        QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                                                        QStringLiteral("UTF-8"), dir_.filePath(QStringLiteral("de_DE.UTF-8"))}) >= 0) {
-      qputenv("LOCPATH", QFile::encodeName(dir_.path()));
-      TryInstalled();
-    }
-  }
-  ~CommaLocale() {
-    std::setlocale(LC_ALL, previous_.c_str());
-    qunsetenv("LOCPATH");
-  }
-  bool Active() const { return active_; }
-
- private:
-  bool TryInstalled() {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"}) {
-      if (std::setlocale(LC_ALL, name) != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0)
-        return active_ = true;
-    }
-    return false;
-  }
-  std::string previous_;
-  QTemporaryDir dir_;
-  bool active_ = false;
-};
+using testsupport::CommaLocale;
 
 // The library started from the installation root, with the host's library buffer.
 class LibraryFixture : public ::testing::Test {

@@ -1,7 +1,6 @@
 // firmware-download and bsl-emulator as programs: exit codes, status lines and the line
 // file, against the emulator in this process or as a program of its own.
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -12,6 +11,7 @@
 #include <memory>
 
 #include "tools/bsl-emulator/BslEmulator.h"
+#include "tools/testsupport/ChildProcess.h"
 #include "tools/testsupport/FakeSerialPort.h"
 
 namespace {
@@ -39,11 +39,11 @@ class ToolTest : public ::testing::Test {
   }
 
   int Run(QStringList args) {
-    QProcess tool;
-    tool.start(QStringLiteral(FIRMWARE_DOWNLOAD_PROGRAM), args);
-    EXPECT_TRUE(tool.waitForFinished(60000));
-    out_ = Lines(tool.readAllStandardOutput());
-    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    testsupport::ChildProcess tool;
+    EXPECT_TRUE(tool.Start(QStringLiteral(FIRMWARE_DOWNLOAD_PROGRAM), args));
+    EXPECT_TRUE(tool.WaitForFinished(60s));
+    out_ = Lines(tool.Output());
+    return tool.ExitCode();
   }
 
   QStringList Args(const QString& firmware) const {
@@ -107,17 +107,13 @@ TEST(ToolAndEmulatorPrograms, TheEmulatorFollowsTheLineFile) {
   const QString lines = dir.filePath(QStringLiteral("lines.txt"));
   const QString dump = dir.filePath(QStringLiteral("memory.bin"));
   QFile(lines).open(QIODevice::WriteOnly);
-  QProcess device;
-  device.start(QStringLiteral(BSL_EMULATOR_PROGRAM),
-               {QStringLiteral("--start"), QStringLiteral("entry"), QStringLiteral("--lines"), lines,
-                QStringLiteral("--dump"), dump});
-  ASSERT_TRUE(device.waitForStarted());
+  testsupport::ChildProcess device;
+  ASSERT_TRUE(device.Start(QStringLiteral(BSL_EMULATOR_PROGRAM),
+                           {QStringLiteral("--start"), QStringLiteral("entry"), QStringLiteral("--lines"), lines,
+                            QStringLiteral("--dump"), dump}));
   // The slave's path, then the tty name and its link.
-  QByteArray printed;
-  for (int i = 0; i < 100 && printed.count('\n') < 2; ++i) {
-    device.waitForReadyRead(100);
-    printed += device.readAllStandardOutput();
-  }
+  device.WaitForOutputLines(2, 10s);
+  const QByteArray printed = device.Output();
   const QStringList words = QString::fromUtf8(printed).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
   ASSERT_EQ(words.size(), 3) << printed.toStdString();
   int port = 0;
@@ -126,16 +122,17 @@ TEST(ToolAndEmulatorPrograms, TheEmulatorFollowsTheLineFile) {
   }
   ASSERT_GT(port, 0);
 
-  QProcess tool;
-  tool.start(QStringLiteral(FIRMWARE_DOWNLOAD_PROGRAM),
-             {QStringLiteral("--port"), QString::number(port), QStringLiteral("--firmware"),
-              kTestData + QStringLiteral("/udl_blinky.txt"), QStringLiteral("--lines"), lines});
-  ASSERT_TRUE(tool.waitForFinished(60000));
-  EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardOutput().toStdString();
+  QByteArray toolOutput;
+  EXPECT_EQ(testsupport::RunProgram(QStringLiteral(FIRMWARE_DOWNLOAD_PROGRAM),
+                                    {QStringLiteral("--port"), QString::number(port), QStringLiteral("--firmware"),
+                                     kTestData + QStringLiteral("/udl_blinky.txt"), QStringLiteral("--lines"), lines},
+                                    60s, &toolOutput),
+            0)
+      << toolOutput.toStdString();
 
-  ::kill(static_cast<pid_t>(device.processId()), SIGTERM);
-  ASSERT_TRUE(device.waitForFinished(10000));
-  EXPECT_EQ(device.exitCode(), 0);
+  device.Kill(SIGTERM);
+  ASSERT_TRUE(device.WaitForFinished(10s));
+  EXPECT_EQ(device.ExitCode(), 0);
   const QByteArray memory = ReadFile(dump);
   ASSERT_EQ(memory.size(), 0x10000);
   EXPECT_EQ(memory.mid(0xC000, 4), QByteArray("\x21\x83\xB2\x40", 4));
