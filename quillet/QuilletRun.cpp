@@ -1,14 +1,100 @@
-// The view's side of a run that ends: Stop, the stopped look, and the 100 ms view timer
-// with its elapsed-time text, progress dial and blinking Start button.
+// The view's side of a run: Start with the save choice and the compare series, Stop, the
+// stopped look, the 100 ms view timer with its elapsed-time text, progress dial and
+// blinking Start button, the experiment files, and the Clear button.
+#include "quillet/QuilletRun.h"
+
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 
 #include "platform/SharedWord.h"
+#include "platform/windows/FileDialog.h"
+#include "platform/windows/MessageBox.h"
+#include "quillet/MainFrame.h"
 #include "quillet/MyGlobal.h"
 #include "quillet/QuilletView.h"
+#include "tessaro/BusyFlag.h"
 
 namespace quillet {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The wait between raising the busy flag and the save choice or the clearing.
+constexpr std::chrono::milliseconds kStartSettle = 100ms;
+
+const QString kVxkName = QStringLiteral("*.vxk");
+const QString kVxkFilter = QStringLiteral("VXK Files(*.vxk)|*.vxk|All Files(*.*)|*.*||");
+constexpr unsigned kFileFlags = platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT;
+
+QString LoggerCaption(CMyGlobal& global) {
+  return global.MyGetResourceString(1, 5, 0, QStringLiteral("Veltrin Quillet"));
+}
+
+QString LibraryCaption(CMyGlobal& global) { return global.MyGetResourceString(1, 0, 4, QStringLiteral("Tessaro")); }
+
+int Ask(CQuilletView& view, const QString& text, const QString& caption) {
+  return platform::MessageBox(&view, text, caption, platform::MB_YESNO);
+}
+
+void Inform(CQuilletView& view, const QString& text, const QString& caption) {
+  platform::MessageBox(&view, text, caption, platform::MB_OK | platform::MB_ICONINFORMATION);
+}
+
+// A compare run index one further; an index read from a file may be anything, and one
+// out of range stays out of range (it stores nothing) without overflowing.
+int NextRun(int run) { return run == INT_MAX ? run : run + 1; }
+
+enum class SaveResult { kWritten, kNothingToSave, kCancelled, kFailed };
+
+// Only a written file or an empty store lets the data go as saved.
+bool Saved(SaveResult result) { return result == SaveResult::kWritten || result == SaveResult::kNothingToSave; }
+
+// The store into an experiment file chosen by the user.
+SaveResult SaveStore(CQuilletView& view, CMyGlobal& global) {
+  if (platform::LoadAcquire(global.Buffer.ExperimentCount) == 0) return SaveResult::kNothingToSave;
+  platform::CFileDialog dialog(false, {}, kVxkName, kFileFlags, kVxkFilter, &view);
+  if (dialog.DoModal() != platform::IDOK) return SaveResult::kCancelled;
+  if (global.MyFileExperiment(0, dialog.GetPathName(), 1, 2) != 0) return SaveResult::kWritten;
+  Inform(view, global.MyGetResourceString(1, 4, 8, QStringLiteral("Logger file saving is failed!!!")),
+         LoggerCaption(global));
+  return SaveResult::kFailed;
+}
+
+// Replaces the store by the experiments of `path`. The store is first set aside in a
+// file of its own, so that a load that fails part way gives the old experiments back
+// instead of leaving nothing to measure into; a store that cannot be set aside is kept
+// and the load refused.
+void LoadStore(CQuilletView& view, CMyGlobal& global, const QString& path) {
+  tessaro::LibraryBuffer& b = global.Buffer;
+  const auto failed = [&] {
+    Inform(view, global.MyGetResourceString(1, 4, 9, QStringLiteral("Logger file loading is failed!!!")),
+           LoggerCaption(global));
+  };
+  QTemporaryDir aside;  // in the temporary folder, removed with its file on return
+  QString asidePath;
+  if (platform::LoadAcquire(b.ExperimentCount) != 0) {
+    if (aside.isValid()) asidePath = aside.filePath(QStringLiteral("experiments.vxk"));
+    if (asidePath.isEmpty() || global.MyFileExperiment(0, asidePath, 1, 2) == 0) {
+      failed();
+      return;
+    }
+    global.MyClearExperiment();
+  }
+  if (global.MyFileExperiment(0, path, 0, 2) != 0) return;
+  if (!asidePath.isEmpty()) {
+    // Whatever the failed load left goes before the old experiments come back.
+    if (platform::LoadAcquire(b.ExperimentCount) != 0) global.MyClearExperiment();
+    global.MyFileExperiment(0, asidePath, 0, 2);
+  }
+  failed();
+}
+
+}  // namespace
 
 QString CQuilletView::FormatRunTime(int mode, int interval, int count) {
   if (mode == 0) return QString::number(count);
@@ -117,8 +203,152 @@ void CQuilletView::OnTimer(int id) {
   if (CurrentDataCount() != 0) ButtonState[23] = 1;
 }
 
-int CQuilletView::StartStopExperiment(int start) { return start != 0 ? 0 : StopExperiment(); }
+int CQuilletView::StartStopExperiment(int start) {
+  if (start == 0) return StopExperiment();
+  tessaro::LibraryBuffer& b = global_.Buffer;
+  WindowStart = 0;
+  // Time mode from the first interface, else the USB sensors: sample numbers for kind 4.
+  if (b.ExperimentStore != nullptr) {
+    for (const std::size_t slot : {std::size_t{tessaro::kInterfaceSlot0}, std::size_t{tessaro::kUsbSlot}}) {
+      const auto& devices = b.ExperimentStore->Devices;
+      if (slot >= devices.size() || devices[slot] == nullptr) continue;
+      tessaro::DeviceInfo& d = *devices[slot];
+      if (platform::LoadAcquire(d.Connected) == 0) continue;
+      TimeMode = platform::LoadRelaxed(d.RequestKind) == 4 ? 0 : 1;
+      break;
+    }
+  }
+  const int cur = b.CurrentExperiment;
+  tessaro::Experiment* e = CurrentExperiment();
+  tessaro::LiveData* live = b.LiveData;
+  if (e != nullptr && live != nullptr) {
+    const std::size_t sensors = std::min({static_cast<std::size_t>(std::max(e->SensorCount, 0)), e->Sensors.size(),
+                                          live->Channels.size()});
+    for (std::size_t s = 0; s < sensors; ++s) {
+      tessaro::ExperimentSensor* sensor = e->Sensors[s];
+      const tessaro::ChannelInfo* channel = live->Channels[s];
+      if (sensor == nullptr || channel == nullptr) continue;
+      sensor->Decimals = channel->Decimals;
+      std::copy(std::begin(channel->Unit), std::end(channel->Unit), std::begin(sensor->Unit));
+      sensor->Unit[std::size(sensor->Unit) - 1] = 0;
+    }
+  }
+  const auto holdsData = [&] { return e != nullptr && platform::LoadAcquire(e->DataCount) != 0; };
+  const auto run = [&] {
+    if (live != nullptr) platform::StoreRelease(live->Running, 1);
+    platform::StoreRelease(b.RunState, 1);
+  };
 
-int CQuilletView::LoadOrSaveExperiment(int load) { return load != 0 ? 1 : 0; }
+  if (live != nullptr && platform::LoadRelaxed(live->CompareMode) != 0) {
+    // A series of five runs: after the fifth the user may start it again or not at all.
+    const bool restart = platform::LoadRelaxed(live->CompareIndex) >= 4;
+    if (restart && Ask(*this,
+                       global_.MyGetResourceString(1, 4, 7,
+                                                   QStringLiteral("There are not run the compare experiment any "
+                                                                  "more.\r\nDo you want to clear the compare index?")),
+                       LoggerCaption(global_)) != platform::IDYES) {
+      return 0;
+    }
+    {
+      // The worker reads the experiment's run index on every pass: changed under the flag.
+      const tessaro::BusyHold hold(e != nullptr ? &b : nullptr, kStartSettle, 0ms);
+      if (restart) {
+        platform::StoreRelaxed(live->CompareIndex, 0);
+        if (e != nullptr) e->CompareRun = 0;
+      } else if (platform::LoadRelaxed(live->CompareReserved) != 0) {
+        // The first run of a fresh series keeps its run index.
+        platform::StoreRelaxed(live->CompareReserved, 0);
+        if (e != nullptr) e->Reserved1 = 0;
+      } else {
+        platform::StoreRelaxed(live->CompareIndex, NextRun(platform::LoadRelaxed(live->CompareIndex)));
+        if (e != nullptr) e->CompareRun = NextRun(e->CompareRun);
+      }
+      if (e != nullptr) {
+        if (holdsData() && frame_ != nullptr) frame_->ClearExperimentData(cur, e->CompareRun);
+        run();
+      }
+    }
+    global_.MyStartAllDevice(1);
+    return 0;
+  }
+
+  int choice = 0;
+  if (e != nullptr) {
+    bool abandoned = false;
+    {
+      const tessaro::BusyHold hold(&b, kStartSettle, 0ms);
+      if (holdsData()) {
+        choice = global_.MySetSaveFlag(Widget());
+        if (choice == 2) {
+          // The start would erase what could not be saved: it is given up instead.
+          abandoned = Ask(*this, global_.MyGetResourceString(1, 4, 12, QStringLiteral("It saves a data?")),
+                          LibraryCaption(global_)) == platform::IDYES &&
+                      !Saved(SaveStore(*this, global_));
+          if (!abandoned && frame_ != nullptr) frame_->UnsavedData = 0;
+        } else if (choice == 1) {
+          if (frame_ != nullptr) frame_->ClearExperimentData(cur, e->CompareMode != 0 ? e->CompareRun : -1);
+        } else if (choice != 0) {
+          abandoned = true;
+        }
+      }
+      if (!abandoned) {
+        run();
+        // The live and experiment counts go back to 0 while the worker stays out.
+        global_.MyClearCurrentBuffer();
+      }
+    }
+    if (abandoned) {
+      platform::MessageBox(this, global_.MyGetResourceString(1, 4, 13, QStringLiteral("An experiment has been canceled.")),
+                           LibraryCaption(global_), platform::MB_OK);
+      return -1;
+    }
+  }
+  global_.MyStartAllDevice(choice != 0 ? 1 : 0);
+  return choice;
+}
+
+int CQuilletView::LoadOrSaveExperiment(int load) {
+  if (load != 0) {
+    platform::CFileDialog dialog(true, {}, kVxkName, kFileFlags, kVxkFilter, this);
+    if (dialog.DoModal() != platform::IDOK) return 1;
+    LoadStore(*this, global_, dialog.GetPathName());
+    Invalidate(false);
+    return 1;
+  }
+  // A cancelled or failed save keeps the mark, so that Exit still offers to save.
+  if (Saved(SaveStore(*this, global_)) && frame_ != nullptr) frame_->UnsavedData = 0;
+  return 0;
+}
+
+void ClearExperiment(CQuilletView& view, CMyGlobal& global, CMainFrame& frame) {
+  tessaro::LibraryBuffer& b = global.Buffer;
+  const int cur = b.CurrentExperiment;
+  if (platform::LoadAcquire(b.ExperimentCount) == 0 || cur < 0 || platform::LoadAcquire(b.RunState) != 0) return;
+  if (frame.UnsavedData != 0) {
+    const bool keep = Ask(view, global.MyGetResourceString(1, 4, 12, QStringLiteral("It saves a data?")),
+                          LoggerCaption(global)) == platform::IDYES &&
+                      !Saved(SaveStore(view, global));
+    if (!keep) {
+      frame.UnsavedData = 0;
+      // The worker also copies logger-memory samples while no run goes on.
+      const tessaro::BusyHold hold(&b);
+      switch (platform::LoadAcquire(b.DeviceManagerState)) {
+        case 2: global.MyClearExperimentBuffer(1, 0); break;
+        case 1: global.MyClearExperimentBuffer(0, 0); break;
+        default: break;
+      }
+      frame.ClearExperimentData(cur, -1);
+    }
+  }
+  if (b.LiveData == nullptr || platform::LoadAcquire(b.LiveData->MemoryMode) == 0) view.ButtonState[23] = 0;
+  view.ButtonState[25] = 0;
+  view.TimeCaption = view.TimeMode != 0 ? QStringLiteral("0.0") : QStringLiteral("0");
+  view.Invalidate(false);
+}
+
+int LoadExperimentHeld(CQuilletView& view, CMyGlobal& global) {
+  const tessaro::BusyHold hold(&global.Buffer);
+  return view.LoadOrSaveExperiment(1);
+}
 
 }  // namespace quillet

@@ -1,0 +1,150 @@
+// The Load button over the real library: a file that cannot be loaded leaves the store as
+// it was, the same experiments with the same samples, and a store that cannot be set
+// aside first is not touched at all.
+#include <QFile>
+
+#include <optional>
+
+#include "platform/SharedWord.h"
+#include "platform/windows/FileDialog.h"
+#include "quillet/MainFrame.h"
+#include "quillet/QuilletRun.h"
+#include "quillet/QuilletView.h"
+#include "quillet/tests/LoggerFixture.h"
+#include "tessaro/Tessaro.h"
+
+namespace quillet_test {
+namespace {
+
+constexpr int kStop = 100;
+constexpr int kSamples = 40;
+
+float Sample(int sensor, int i) { return 100.0f * static_cast<float>(sensor) + 0.5f * static_cast<float>(i) - 3.0f; }
+
+class LoadRestoreTest : public LoggerFixture {
+ protected:
+  // The first experiment with two sensors and kSamples samples each.
+  void Fill() {
+    const int cur = B().CurrentExperiment;
+    ASSERT_EQ(cur, 0);
+    MyAddSensor(cur, kStop);
+    MyAddSensor(cur, kStop);
+    tessaro::Experiment& e = *B().ExperimentStore->Experiments[0];
+    ASSERT_EQ(e.SensorCount, 2);
+    tessaro::SetText(e.Name, u"Before the load");
+    for (int s = 0; s < 2; ++s) {
+      for (int i = 0; i < kSamples; ++i) e.SampleArrays[s][i].Value = Sample(s, i);
+      platform::StoreRelease(e.Sensors[s]->DataCount, kSamples);
+    }
+    platform::StoreRelease(e.DataCount, kSamples);
+  }
+  // The store holds the experiment Fill made.
+  void ExpectFilled() {
+    ASSERT_EQ(platform::LoadAcquire(B().ExperimentCount), 1);
+    ASSERT_EQ(B().CurrentExperiment, 0);
+    const tessaro::Experiment& e = *B().ExperimentStore->Experiments[0];
+    EXPECT_EQ(tessaro::GetText(e.Name), QStringLiteral("Before the load"));
+    ASSERT_EQ(e.SensorCount, 2);
+    EXPECT_EQ(e.DataCount, kSamples);
+    for (int s = 0; s < 2; ++s) {
+      EXPECT_EQ(e.Sensors[s]->DataCount, kSamples);
+      for (int i = 0; i < kSamples; ++i) ASSERT_EQ(e.SampleArrays[s][i].Value, Sample(s, i)) << s << " " << i;
+    }
+  }
+  // The file dialog answered with `path`, message boxes with OK and written down.
+  void Answer(const QString& path) {
+    files_.reset();
+    boxes_.reset();
+    boxes_.emplace([this](platform::CDialog& d) {
+      auto& box = dynamic_cast<platform::CMessageBox&>(d);
+      shown_.push_back(box.Text().section(QStringLiteral("\r\n"), 0, 0));
+      box.Answer(platform::IDOK);
+    });
+    files_.emplace([path](platform::CFileDialog& d) { d.Answer(path); });
+  }
+  void TearDown() override {
+    files_.reset();
+    boxes_.reset();
+    LoggerFixture::TearDown();
+  }
+
+  QStringList shown_;
+  std::optional<platform::ScopedModalHook> boxes_;
+  std::optional<platform::ScopedFileDialogHook> files_;
+};
+
+TEST_F(LoadRestoreTest, DamagedFilesLeaveTheOldExperiments) {
+  CMainFrame& frame = Start();
+  Fill();
+  const QString good = dir_.filePath(QStringLiteral("good.vxk"));
+  ASSERT_EQ(MyFileExperiment(0, good, 1, 2), 1);
+  QFile goodFile(good);
+  ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+  const QByteArray image = goodFile.readAll();
+  ASSERT_GT(image.size(), 2000);
+
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"end cut off", image.left(image.size() - 8)},
+      {"samples cut short", image.left(image.size() - 200)},
+      {"cut in the experiment", image.left(image.size() / 3)},
+      {"header only", image.left(300)},
+      {"experiment count beyond the file", image.left(12) + QByteArray(4, '\x7f') + image.mid(16)},
+      {"old text file", QByteArray("[Logger]\r\nName=old\r\n")},
+      {"empty", QByteArray()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = dir_.filePath(QStringLiteral("damaged.vxk"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+    file.close();
+    Answer(path);
+    shown_.clear();
+    library_.Take();
+    EXPECT_EQ(LoadExperimentHeld(*frame.View(), global_), 1);
+    EXPECT_TRUE(shown_.contains(QStringLiteral("Logger file loading is failed!!!"))) << shown_.join('|').toStdString();
+    const std::vector<std::string> calls = library_.Take();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls.front(), "FileExperiment 0 experiments.vxk 1 2");
+    EXPECT_EQ(calls.back(), "FileExperiment 0 experiments.vxk 0 2");
+    ExpectFilled();
+    EXPECT_EQ(B().BusyFlag, 0);
+  }
+
+  // A sound file still loads, in place of what was there.
+  Answer(good);
+  shown_.clear();
+  library_.Take();
+  EXPECT_EQ(LoadExperimentHeld(*frame.View(), global_), 1);
+  EXPECT_TRUE(shown_.isEmpty()) << shown_.join('|').toStdString();
+  EXPECT_EQ(library_.Take(), (std::vector<std::string>{"FileExperiment 0 experiments.vxk 1 2", "ClearExperiment",
+                                                       "FileExperiment 0 good.vxk 0 2"}));
+  ExpectFilled();
+  End();
+}
+
+TEST_F(LoadRestoreTest, AStoreThatCannotBeSetAsideRefusesTheLoad) {
+  CMainFrame& frame = Start();
+  Fill();
+  const QString good = dir_.filePath(QStringLiteral("good.vxk"));
+  ASSERT_EQ(MyFileExperiment(0, good, 1, 2), 1);
+  const tessaro::Experiment* before = B().ExperimentStore->Experiments[0];
+  library_.saveFails = true;
+  Answer(good);
+  library_.Take();
+  EXPECT_EQ(LoadExperimentHeld(*frame.View(), global_), 1);
+  EXPECT_EQ(library_.Take(), (std::vector<std::string>{"FileExperiment 0 experiments.vxk 1 2"}));
+  EXPECT_EQ(shown_, QStringList{QStringLiteral("Logger file loading is failed!!!")});
+  EXPECT_EQ(B().ExperimentStore->Experiments[0], before) << "the same records, never cleared";
+  ExpectFilled();
+  library_.saveFails = false;
+  End();
+}
+
+}  // namespace
+}  // namespace quillet_test

@@ -1,0 +1,453 @@
+// Start with each save choice and in compare mode, the experiment files and Clear, over a
+// scripted library: every library call, message box and file dialog written down in
+// order with the busy flag as it was, then the state they leave.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <climits>
+#include <memory>
+#include <optional>
+
+#include "platform/windows/FileDialog.h"
+#include "platform/windows/MessageBox.h"
+#include "quillet/MainFrame.h"
+#include "quillet/MyGlobalProc.h"
+#include "quillet/QuilletRun.h"
+#include "quillet/QuilletView.h"
+#include "quillet/tests/StoreFixture.h"
+
+namespace quillet_test {
+namespace {
+
+using Calls = QStringList;
+
+// The library as far as these commands reach it. Files are named by their base name; the
+// store set aside before a load is "experiments.vxk".
+class RunExports : public NullExports {
+ public:
+  tessaro::LibraryBuffer* buffer = nullptr;
+  Calls calls;
+  int saveChoice = -1;
+  int saveResult = 1;    // the user's file written
+  int asideResult = 1;   // the store set aside
+  int loadResult = 1;    // the user's file loaded
+  int leftOnFailure = 0; // experiments a failed load leaves behind
+  QStringList asidePaths;
+  bool asideThereAtRestore = false;
+  int busyAtFile = -1;
+
+  void Log(const QString& text) { calls.push_back(text); }
+  int Busy() const { return buffer->BusyFlag; }
+  int Count() const {
+    const int cur = buffer->CurrentExperiment;
+    if (cur < 0 || cur >= buffer->ExperimentCount) return -1;
+    return buffer->ExperimentStore->Experiments[static_cast<std::size_t>(cur)]->DataCount;
+  }
+
+  int MySetSaveFlag(QWidget*) override {
+    Log(QStringLiteral("SetSaveFlag busy=%1").arg(Busy()));
+    return saveChoice;
+  }
+  int MyFileExperiment(int mode, QString path, int save, int kind) override {
+    const QString name = QFileInfo(path).fileName();
+    Log(QStringLiteral("File %1 %2 %3 %4").arg(mode).arg(name).arg(save).arg(kind));
+    busyAtFile = Busy();
+    const bool aside = name == QStringLiteral("experiments.vxk");
+    if (save != 0) {
+      if (!aside) return saveResult;
+      asidePaths.push_back(path);
+      if (asideResult == 0) return 0;
+      QFile file(path);
+      return file.open(QIODevice::WriteOnly) && file.write("store") == 5 ? 1 : 0;
+    }
+    if (aside) asideThereAtRestore = QFile::exists(path);
+    const int result = aside ? 1 : loadResult;
+    platform::StoreRelease(buffer->ExperimentCount, result != 0 ? 1 : leftOnFailure);
+    return result;
+  }
+  void MyClearExperiment() override {
+    Log(QStringLiteral("ClearExperiment"));
+    platform::StoreRelease(buffer->ExperimentCount, 0);
+  }
+  void MyClearCurrentBuffer() override {
+    Log(QStringLiteral("ClearCurrentBuffer busy=%1 count=%2").arg(Busy()).arg(Count()));
+  }
+  void MyClearExperimentBuffer(int kind, int slot) override {
+    Log(QStringLiteral("ClearExperimentBuffer %1 %2 busy=%3").arg(kind).arg(slot).arg(Busy()));
+  }
+  void MyStartAllDevice(int flag) override { Log(QStringLiteral("StartAllDevice %1 busy=%2").arg(flag).arg(Busy())); }
+};
+
+// The frame's worker without its thread: the clearing it forwards is all these need.
+class IdleWorker : public CMyGlobalProc {
+ public:
+  using CMyGlobalProc::CMyGlobalProc;
+  bool Start(QWidget*) override { return true; }
+};
+
+// A frame with its view over a hand-built store of one experiment (70 samples, 2 sensors),
+// message boxes and file dialogs answered as the test says and written down.
+class StartTest : public ::testing::Test {
+ protected:
+  StartTest()
+      : global_(library_), store_(global_.Buffer), frame_(global_, [](CMyGlobal& g) {
+          return std::make_unique<IdleWorker>(g);
+        }) {
+    library_.buffer = &global_.Buffer;
+    store_.Add(70, 2);
+    store_.Live().StopCount = 70;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(frame_.Create());
+    view_ = frame_.View();
+    ASSERT_EQ(global_.Buffer.CurrentExperiment, 0);
+    boxes_.emplace([this](platform::CDialog& d) {
+      auto& box = dynamic_cast<platform::CMessageBox&>(d);
+      library_.Log(QStringLiteral("box %1: %2 busy=%3")
+                       .arg(box.Caption(), box.Text().section(QStringLiteral("\r\n"), 0, 0))
+                       .arg(global_.Buffer.BusyFlag));
+      box.Answer(box.Buttons().size() == 1 ? platform::IDOK : answer_);
+    });
+    files_.emplace([this](platform::CFileDialog& d) {
+      library_.Log((d.IsOpenDialog() ? QStringLiteral("open ") : QStringLiteral("save ")) + d.InitialName());
+      if (file_ == nullptr) {
+        d.Cancel();
+      } else {
+        d.Answer(dir_.filePath(QString::fromUtf8(file_)));
+      }
+    });
+  }
+  void TearDown() override {
+    files_.reset();
+    boxes_.reset();
+    frame_.UnsavedData = 0;
+    frame_.DestroyWindow();
+  }
+
+  tessaro::Experiment& Current() { return store_.Experiment(0); }
+  // Idle, `count` samples in the current experiment, data not saved.
+  void Reset(int count) {
+    library_.calls.clear();
+    global_.Buffer.RunState = 0;
+    store_.Live().Running = 0;
+    store_.Live().SampleCount = count;
+    Current().DataCount = count;
+    global_.Buffer.CurrentExperiment = 0;
+    platform::StoreRelease(global_.Buffer.ExperimentCount, 1);
+    frame_.UnsavedData = 1;
+  }
+  void ExpectFlagFree() {
+    EXPECT_EQ(global_.Buffer.BusyFlag, 0);
+    EXPECT_EQ(global_.Buffer.BusyHolds, 0);
+  }
+
+  QTemporaryDir dir_;
+  RunExports library_;
+  CMyGlobal global_;
+  HandStore store_;
+  CMainFrame frame_;
+  CQuilletView* view_ = nullptr;
+  int answer_ = platform::IDNO;
+  const char* file_ = nullptr;
+  std::optional<platform::ScopedModalHook> boxes_;
+  std::optional<platform::ScopedFileDialogHook> files_;
+};
+
+TEST_F(StartTest, EachSaveChoice) {
+  struct Case {
+    const char* what;
+    int choice, answer;
+    const char* file;
+    int saveResult, count, current;
+    int result;
+    bool started;
+    int countAfter, unsavedAfter;
+    Calls calls;
+  };
+  const QString choice = QStringLiteral("SetSaveFlag busy=1");
+  const QString ask = QStringLiteral("box Tessaro: It saves a data? busy=1");
+  const QString cancelled = QStringLiteral("box Tessaro: An experiment has been canceled. busy=0");
+  const Case cases[] = {
+      {"save, saved", 2, platform::IDYES, "a.vxk", 1, 30, 0, 2, true, 30, 0,
+       {choice, ask, "save *.vxk", "File 0 a.vxk 1 2", "ClearCurrentBuffer busy=1 count=30", "StartAllDevice 1 busy=0"}},
+      {"save, not wanted", 2, platform::IDNO, nullptr, 1, 30, 0, 2, true, 30, 0,
+       {choice, ask, "ClearCurrentBuffer busy=1 count=30", "StartAllDevice 1 busy=0"}},
+      {"save, file dialog cancelled", 2, platform::IDYES, nullptr, 1, 30, 0, -1, false, 30, 1,
+       {choice, ask, "save *.vxk", cancelled}},
+      {"save, failed", 2, platform::IDYES, "a.vxk", 0, 30, 0, -1, false, 30, 1,
+       {choice, ask, "save *.vxk", "File 0 a.vxk 1 2", "box Veltrin Quillet: Logger file saving is failed!!! busy=1",
+        cancelled}},
+      {"erase", 1, platform::IDNO, nullptr, 1, 30, 0, 1, true, 0, 1,
+       {choice, "ClearCurrentBuffer busy=1 count=0", "StartAllDevice 1 busy=0"}},
+      {"append", 0, platform::IDNO, nullptr, 1, 30, 0, 0, true, 30, 1,
+       {choice, "ClearCurrentBuffer busy=1 count=30", "StartAllDevice 0 busy=0"}},
+      {"cancel", -1, platform::IDNO, nullptr, 1, 30, 0, -1, false, 30, 1, {choice, cancelled}},
+      {"no data", 2, platform::IDNO, nullptr, 1, 0, 0, 0, true, 0, 1,
+       {"ClearCurrentBuffer busy=1 count=0", "StartAllDevice 0 busy=0"}},
+      {"no current experiment", 2, platform::IDNO, nullptr, 1, 30, -1, 0, false, 30, 1, {"StartAllDevice 0 busy=0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset(c.count);
+    global_.Buffer.CurrentExperiment = c.current;
+    library_.saveChoice = c.choice;
+    library_.saveResult = c.saveResult;
+    answer_ = c.answer;
+    file_ = c.file;
+    EXPECT_EQ(view_->StartStopExperiment(1), c.result);
+    EXPECT_EQ(library_.calls, c.calls);
+    EXPECT_EQ(global_.Buffer.RunState, c.started ? 1 : 0);
+    EXPECT_EQ(store_.Live().Running, c.started ? 1 : 0);
+    EXPECT_EQ(Current().DataCount, c.countAfter);
+    EXPECT_EQ(frame_.UnsavedData, c.unsavedAfter);
+    ExpectFlagFree();
+  }
+}
+
+TEST_F(StartTest, TimeModeUnitsAndWindow) {
+  std::vector<std::unique_ptr<tessaro::DeviceInfo>> devices;
+  for (int d = 0; d < 3; ++d) {
+    devices.push_back(std::make_unique<tessaro::DeviceInfo>());
+    global_.Buffer.ExperimentStore->Devices.push_back(devices.back().get());
+  }
+  struct Case {
+    int connected0, kind0, connected2, kind2, before, after;
+  };
+  const Case cases[] = {{1, 4, 1, 1, 1, 0}, {1, 1, 1, 4, 0, 1}, {0, 1, 1, 4, 1, 0},
+                        {0, 4, 1, 2, 0, 1}, {0, 4, 0, 4, 0, 0}, {0, 4, 0, 4, 1, 1}};
+  for (const Case& c : cases) {
+    Reset(0);
+    devices[0]->Connected = c.connected0;
+    devices[0]->RequestKind = c.kind0;
+    devices[2]->Connected = c.connected2;
+    devices[2]->RequestKind = c.kind2;
+    view_->TimeMode = c.before;
+    view_->WindowStart = 40;
+    view_->StartStopExperiment(1);
+    EXPECT_EQ(view_->TimeMode, c.after) << c.connected0 << c.kind0 << c.connected2 << c.kind2;
+    EXPECT_EQ(view_->WindowStart, 0);
+  }
+  global_.Buffer.ExperimentStore->Devices.clear();
+
+  // Decimals and units of the live channels, sensor by sensor.
+  auto& live = store_.Live();
+  live.Channels[0]->Decimals = 3;
+  tessaro::SetText(live.Channels[0]->Unit, u"\u00b0C");
+  live.Channels[1]->Decimals = 0;
+  tessaro::SetText(live.Channels[1]->Unit, u"fifteen-letters");
+  live.Channels[2]->Decimals = 4;
+  Reset(0);
+  view_->StartStopExperiment(1);
+  EXPECT_EQ(Current().Sensors[0]->Decimals, 3);
+  EXPECT_EQ(tessaro::GetText(Current().Sensors[0]->Unit), QStringLiteral("\u00b0C"));
+  EXPECT_EQ(Current().Sensors[1]->Decimals, 0);
+  EXPECT_EQ(tessaro::GetText(Current().Sensors[1]->Unit), QStringLiteral("fifteen-letters"));
+  EXPECT_EQ(Current().Sensors.size(), 2u) << "no sensor beyond the experiment's";
+}
+
+TEST_F(StartTest, CompareSeries) {
+  struct Case {
+    const char* what;
+    int index, fresh, run, startFlag, answer, count;
+    bool started;
+    int indexAfter, freshAfter, runAfter, startFlagAfter, countAfter;
+    Calls calls;
+  };
+  const QString ask = QStringLiteral("box Veltrin Quillet: There are not run the compare experiment any more. busy=0");
+  const QString go = QStringLiteral("StartAllDevice 1 busy=0");
+  const Case cases[] = {
+      {"five runs done, not again", 4, 0, 4, 1, platform::IDNO, 30, false, 4, 0, 4, 1, 30, {ask}},
+      {"five runs done, again", 4, 0, 4, 1, platform::IDYES, 30, true, 0, 0, 0, 1, 0, {ask, go}},
+      {"fresh series", 0, 1, 0, 1, platform::IDNO, 0, true, 0, 0, 0, 0, 0, {go}},
+      {"next run", 1, 0, 1, 1, platform::IDNO, 25, true, 2, 0, 2, 1, 0, {go}},
+      {"index beyond the five", 7, 0, 7, 0, platform::IDYES, 30, true, 0, 0, 0, 0, 0, {ask, go}},
+      {"negative index from a file", -3, 0, -3, 0, platform::IDNO, 30, true, -2, 0, -2, 0, 0, {go}},
+      {"run index at the int limit", 2, 0, INT_MAX, 0, platform::IDNO, 30, true, 3, 0, INT_MAX, 0, 0, {go}},
+  };
+  auto& live = store_.Live();
+  live.CompareMode = 1;
+  Current().CompareMode = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset(c.count);
+    live.CompareIndex = c.index;
+    live.CompareReserved = c.fresh;
+    Current().CompareRun = c.run;
+    Current().Reserved1 = c.startFlag;
+    answer_ = c.answer;
+    EXPECT_EQ(view_->StartStopExperiment(1), 0);
+    EXPECT_EQ(library_.calls, c.calls);
+    EXPECT_EQ(global_.Buffer.RunState, c.started ? 1 : 0);
+    EXPECT_EQ(live.Running, c.started ? 1 : 0);
+    EXPECT_EQ(live.CompareIndex, c.indexAfter);
+    EXPECT_EQ(live.CompareReserved, c.freshAfter);
+    EXPECT_EQ(Current().CompareRun, c.runAfter);
+    EXPECT_EQ(Current().Reserved1, c.startFlagAfter);
+    EXPECT_EQ(Current().DataCount, c.countAfter);
+    if (c.started && c.count != 0) {
+      EXPECT_EQ(live.SampleCount, 0) << "the live count restarts too";
+    }
+    ExpectFlagFree();
+  }
+  // A run started with indexes outside the five counts stores its count nowhere.
+  Reset(0);
+  live.CompareIndex = -3;
+  Current().CompareRun = 6;
+  std::fill(std::begin(live.CompareCounts), std::end(live.CompareCounts), 0);
+  std::fill(std::begin(Current().RunDataCounts), std::end(Current().RunDataCounts), 11);
+  view_->StartStopExperiment(1);
+  Current().DataCount = 50;
+  EXPECT_EQ(view_->StartStopExperiment(0), 0);
+  for (int r = 0; r < 5; ++r) {
+    EXPECT_EQ(live.CompareCounts[r], 0) << r;
+    EXPECT_EQ(Current().RunDataCounts[r], 11) << r;
+  }
+  EXPECT_EQ(Current().DataCount, 11) << "the longest of the five";
+}
+
+TEST_F(StartTest, SaveKeepsTheUnsavedMarkUnlessWritten) {
+  struct Case {
+    const char* what;
+    int experiments;
+    const char* file;
+    int result, unsavedAfter;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {"nothing to save", 0, "a.vxk", 1, 0, {}},
+      {"written", 1, "a.vxk", 1, 0, {"save *.vxk", "File 0 a.vxk 1 2"}},
+      {"cancelled", 1, nullptr, 1, 1, {"save *.vxk"}},
+      {"failed", 1, "a.vxk", 0, 1,
+       {"save *.vxk", "File 0 a.vxk 1 2", "box Veltrin Quillet: Logger file saving is failed!!! busy=0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset(30);
+    platform::StoreRelease(global_.Buffer.ExperimentCount, c.experiments);
+    file_ = c.file;
+    library_.saveResult = c.result;
+    EXPECT_EQ(view_->LoadOrSaveExperiment(0), 0);
+    EXPECT_EQ(library_.calls, c.calls);
+    EXPECT_EQ(frame_.UnsavedData, c.unsavedAfter);
+  }
+}
+
+TEST_F(StartTest, LoadSetsTheStoreAsideAndRestoresItOnFailure) {
+  struct Case {
+    const char* what;
+    int experiments;
+    const char* file;
+    int asideResult, loadResult, leftOnFailure;
+    int experimentsAfter;
+    Calls calls;
+  };
+  const QString open = QStringLiteral("open *.vxk");
+  const QString aside = QStringLiteral("File 0 experiments.vxk 1 2");
+  const QString load = QStringLiteral("File 0 a.vxk 0 2");
+  const QString restore = QStringLiteral("File 0 experiments.vxk 0 2");
+  const QString failed = QStringLiteral("box Veltrin Quillet: Logger file loading is failed!!! busy=0");
+  const Case cases[] = {
+      {"cancelled", 1, nullptr, 1, 1, 0, 1, {open}},
+      {"empty store, loaded", 0, "a.vxk", 1, 1, 0, 1, {open, load}},
+      {"empty store, damaged file", 0, "a.vxk", 1, 0, 0, 0, {open, load, failed}},
+      {"loaded", 1, "a.vxk", 1, 1, 0, 1, {open, aside, "ClearExperiment", load}},
+      {"damaged file", 1, "a.vxk", 1, 0, 0, 1, {open, aside, "ClearExperiment", load, restore, failed}},
+      {"damaged file, part of it left", 1, "a.vxk", 1, 0, 1, 1,
+       {open, aside, "ClearExperiment", load, "ClearExperiment", restore, failed}},
+      {"store cannot be set aside", 1, "a.vxk", 0, 1, 0, 1, {open, aside, failed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset(30);
+    frame_.UnsavedData = 0;
+    platform::StoreRelease(global_.Buffer.ExperimentCount, c.experiments);
+    file_ = c.file;
+    library_.asideResult = c.asideResult;
+    library_.loadResult = c.loadResult;
+    library_.leftOnFailure = c.leftOnFailure;
+    library_.asidePaths.clear();
+    library_.asideThereAtRestore = false;
+    EXPECT_EQ(view_->LoadOrSaveExperiment(1), 1);
+    EXPECT_EQ(library_.calls, c.calls);
+    EXPECT_EQ(global_.Buffer.ExperimentCount, c.experimentsAfter);
+    EXPECT_EQ(Current().DataCount, 30) << "the library's records are the library's";
+    EXPECT_EQ(library_.asideThereAtRestore, c.calls.contains(restore));
+    for (const QString& path : library_.asidePaths) {
+      EXPECT_TRUE(QFileInfo(path).absolutePath().startsWith(QDir::tempPath())) << path.toStdString();
+      EXPECT_FALSE(QFile::exists(path)) << "removed after";
+      EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath())) << "its folder too";
+    }
+  }
+}
+
+TEST_F(StartTest, LoadButtonHoldsTheBusyFlagAroundTheLoad) {
+  Reset(30);
+  file_ = "a.vxk";
+  library_.loadResult = 1;
+  EXPECT_EQ(LoadExperimentHeld(*view_, global_), 1);
+  EXPECT_EQ(library_.calls,
+            (Calls{"open *.vxk", "File 0 experiments.vxk 1 2", "ClearExperiment", "File 0 a.vxk 0 2"}));
+  EXPECT_EQ(library_.busyAtFile, 1);
+  ExpectFlagFree();
+}
+
+TEST_F(StartTest, ClearEmptiesOnlyWhatWasSavedOrGivenUp) {
+  struct Case {
+    const char* what;
+    int unsaved, answer;
+    const char* file;
+    int saveResult, deviceState, runState, current, memoryMode, timeMode;
+    int countAfter, unsavedAfter, replayAfter, dialAfter;
+    const char* timeAfter;
+    Calls calls;
+  };
+  const QString ask = QStringLiteral("box Veltrin Quillet: It saves a data? busy=0");
+  const Case cases[] = {
+      {"saved before", 0, platform::IDNO, nullptr, 1, 2, 0, 0, 0, 1, 30, 0, 0, 0, "0.0", {}},
+      {"unsaved, not wanted, USB sensors", 1, platform::IDNO, nullptr, 1, 2, 0, 0, 0, 1, 0, 0, 0, 0, "0.0",
+       {ask, "ClearExperimentBuffer 1 0 busy=1"}},
+      {"unsaved, saved, interface", 1, platform::IDYES, "a.vxk", 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, "0.0",
+       {ask, "save *.vxk", "File 0 a.vxk 1 2", "ClearExperimentBuffer 0 0 busy=1"}},
+      {"unsaved, save cancelled", 1, platform::IDYES, nullptr, 1, 1, 0, 0, 0, 1, 30, 1, 0, 0, "0.0",
+       {ask, "save *.vxk"}},
+      {"unsaved, save failed", 1, platform::IDYES, "a.vxk", 0, 1, 0, 0, 0, 1, 30, 1, 0, 0, "0.0",
+       {ask, "save *.vxk", "File 0 a.vxk 1 2", "box Veltrin Quillet: Logger file saving is failed!!! busy=0"}},
+      {"unsaved, not wanted, no device", 1, platform::IDNO, nullptr, 1, -1, 0, 0, 0, 1, 0, 0, 0, 0, "0.0", {ask}},
+      {"logger memory, sample numbers", 0, platform::IDNO, nullptr, 1, 1, 0, 0, 1, 0, 30, 0, 1, 0, "0", {}},
+      {"running", 1, platform::IDNO, nullptr, 1, 1, 1, 0, 0, 1, 30, 1, 1, 3, "00:05.00", {}},
+      {"no current experiment", 1, platform::IDNO, nullptr, 1, 1, 0, -1, 0, 1, 30, 1, 1, 3, "00:05.00", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset(30);
+    frame_.UnsavedData = c.unsaved;
+    answer_ = c.answer;
+    file_ = c.file;
+    library_.saveResult = c.saveResult;
+    global_.Buffer.DeviceManagerState = c.deviceState;
+    global_.Buffer.RunState = c.runState;
+    global_.Buffer.CurrentExperiment = c.current;
+    store_.Live().MemoryMode = c.memoryMode;
+    view_->TimeMode = c.timeMode;
+    view_->ButtonState[23] = 1;
+    view_->ButtonState[25] = 3;
+    view_->TimeCaption = QStringLiteral("00:05.00");
+    ClearExperiment(*view_, global_, frame_);
+    EXPECT_EQ(library_.calls, c.calls);
+    EXPECT_EQ(Current().DataCount, c.countAfter);
+    EXPECT_EQ(frame_.UnsavedData, c.unsavedAfter);
+    EXPECT_EQ(view_->ButtonState[23], c.replayAfter);
+    EXPECT_EQ(view_->ButtonState[25], c.dialAfter);
+    EXPECT_EQ(view_->TimeCaption, QString::fromLatin1(c.timeAfter));
+    ExpectFlagFree();
+  }
+  global_.Buffer.DeviceManagerState = -1;
+  store_.Live().MemoryMode = 0;
+}
+
+}  // namespace
+}  // namespace quillet_test
