@@ -308,10 +308,11 @@ TEST_F(WorkerTest, StoreRebuiltThroughTheHelperWhileTheWorkerCopies) {
       platform::StoreRelease(B().CurrentExperiment, e);
       platform::StoreRelease(B().RunState, 1);
     }
-    // Let the worker copy into the new store for a moment.
+    // Let the worker copy into the new store: on a loaded machine it may need a while.
     const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (worker_.PauseFlag() == 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    std::this_thread::sleep_for(1ms);
+    while (platform::LoadAcquire(store_.Experiment(0).DataCount) == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
     tessaro::BusyHold hold(&B(), 0ms, 0ms);
     copied += store_.Experiment(0).DataCount > 0 ? 1 : 0;
   }

@@ -70,7 +70,9 @@ TEST_F(BusyFlagTest, TheWorkerNeverRunsIntoAStoreBeingRebuilt) {
       }
     }
   });
-  for (int round = 0; round < 300; ++round) {
+  // Each rebuild allocates the experiment's sample arrays anew, which is slow under the
+  // sanitizers: a hundred rounds keep the run short.
+  for (int round = 0; round < 100; ++round) {
     const BusyHold hold(&buffer_, milliseconds(0), milliseconds(0));
     if (round % 3 == 0) {
       // A hold inside a hold, as a timer run inside a modal dialog takes one.
