@@ -472,10 +472,11 @@ void CMyReceiveCom::ZeroSettingMode(int slot, int on) {
   Put(device->RunState, kStopped);
 }
 
-void CMyReceiveCom::SetZeroValue(int slot, int channel, int flag, float /*value*/) {
+bool CMyReceiveCom::SetZeroValue(int slot, int channel, int flag, float /*value*/) {
   CMyPortRecord* record = Record(slot);
-  if (record == nullptr || flag == 2) return;
+  if (record == nullptr || flag == 2) return false;
   Write(*record, commands::Zero(channel, flag == 1));
+  return true;
 }
 
 void CMyReceiveCom::SetRangeSetting(int slot, int count, const int* codes) {

@@ -49,7 +49,8 @@ class CMyReceiveCom final : public CMyReceiveThread {
   void StopAllDevice(int flag);
   void StopDevice(int slot, int flag);
   void ZeroSettingMode(int slot, int on);
-  void SetZeroValue(int slot, int channel, int flag, float value);
+  // Whether the zero command went to the slot's open port (flag 2 sends none).
+  bool SetZeroValue(int slot, int channel, int flag, float value);
   void SetRangeSetting(int slot, int count, const int* codes);
   void SetDigitalMode(int slot, int value, int type);
   void SettingDigital(int slot, int gateSet, int gateCount);

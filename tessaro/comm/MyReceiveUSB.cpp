@@ -418,8 +418,8 @@ void CMyReceiveUSB::SetCalibrationPoint(int point, float reference, float measur
   CalibrationMeasured[static_cast<std::size_t>(point)].store(measured);
 }
 
-void CMyReceiveUSB::SetZeroValue(int module, int calibrationKind, float value) {
-  if (module < 0 || module >= ModuleCount.load()) return;
+bool CMyReceiveUSB::SetZeroValue(int module, int calibrationKind, float value) {
+  if (module < 0 || module >= ModuleCount.load()) return false;
   std::array<float, 4> reference{};
   std::array<float, 4> measured{};
   for (std::size_t k = 0; k < reference.size(); ++k) {
@@ -433,6 +433,7 @@ void CMyReceiveUSB::SetZeroValue(int module, int calibrationKind, float value) {
     USB_Write(packet.data(), static_cast<int>(packet.size()), module);
     Sleep(kCalibrationPauseMs);
   }
+  return !packets.empty();
 }
 
 }  // namespace tessaro

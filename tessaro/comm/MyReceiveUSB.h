@@ -48,7 +48,8 @@ class CMyReceiveUSB final : public CMyReceiveThread {
   void RequestEventCheck();
   void ZeroSettingMode(int module, int on);
   // Writes the calibration registers of `module`: kind 0 off, 1 to 3 from the points.
-  void SetZeroValue(int module, int calibrationKind, float value);
+  // False when nothing was sent: no such module, or coefficients that cannot be sent.
+  bool SetZeroValue(int module, int calibrationKind, float value);
   void SetRangeSetting(const int* codes);
   // Point `point` (0 to 3) of a calibration: the reference and the value measured now.
   void SetCalibrationPoint(int point, float reference, float measured);

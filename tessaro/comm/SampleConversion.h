@@ -4,8 +4,8 @@
 namespace tessaro {
 
 // The nine unit-conversion formulas (A first parameter, B second); kind 0 and any other
-// kind give x unchanged. Computed in double, returned as float; a division by zero gives
-// the floating-point infinity.
+// kind give x unchanged. Computed in double, returned as float; a result that is not a
+// finite float (a division by zero, ln 0, an overflow, a NaN) gives 0.
 float ConvertValue(int kind, float x, float a, float b);
 
 // The event trigger: type 0 v < low, 1 v > high, 2 low < v < high, 3 v < low or v > high;

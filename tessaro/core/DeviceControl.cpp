@@ -229,13 +229,17 @@ void CTessaroApp::ZeroSettingMode(int kind, int slot, int on) {
   }
 }
 
-void CTessaroApp::SetZeroValue(int kind, int slot, int channel, int flag, float value) {
-  if (buffer_ == nullptr) return;
+bool CTessaroApp::SetZeroValue(int kind, int slot, int channel, int flag, float value) {
+  if (buffer_ == nullptr) return false;
   if (IsInterfaceKind(kind)) {
-    if (CMyReceiveCom* com = ComThread()) com->SetZeroValue(slot, channel, flag, value);
-  } else if (kind == kUsbSensors) {
-    if (CMyReceiveUSB* usb = UsbThread()) usb->SetZeroValue(channel, flag, value);
+    CMyReceiveCom* com = ComThread();
+    return com != nullptr && com->SetZeroValue(slot, channel, flag, value);
   }
+  if (kind == kUsbSensors) {
+    CMyReceiveUSB* usb = UsbThread();
+    return usb != nullptr && usb->SetZeroValue(channel, flag, value);
+  }
+  return false;
 }
 
 void CTessaroApp::SetZeroS(int channel, int point, float reference) {

@@ -174,6 +174,19 @@ void RemoveLiveGpsChannels(LiveData& live) {
   platform::StoreRelease(live.ActiveChannelCount, kept);
 }
 
+// Whether the first `modules` entries of `order` name each module channel exactly once.
+// Anything else would lose a module or show one twice.
+bool IsModuleOrder(const int* order, int modules) {
+  if (order == nullptr) return false;
+  bool seen[kUsbModuleLimit] = {};
+  for (int i = 0; i < modules; ++i) {
+    const int c = order[i];
+    if (c < 0 || c >= modules || seen[c]) return false;
+    seen[c] = true;
+  }
+  return true;
+}
+
 }  // namespace
 
 ColorRef CTessaroApp::SensorColour(int position) {
@@ -258,8 +271,10 @@ int CTessaroApp::SetCurrentExperiment(const int* channelOrder, int kind, int rem
       if (first == nullptr || !HasSensor(*first) || platform::LoadRelaxed(usb->Connected) == 0) return -1;
       AppendLiveDevice(live, 0, kUsbSensors, 0, usb->Settings);
       const int modules = std::clamp(platform::LoadRelaxed(usb->ModuleCount), 0, kUsbModuleLimit);
+      // An order that is not one of the modules' keeps the modules in their found order.
+      const bool ordered = modules >= 2 && IsModuleOrder(channelOrder, modules);
       for (int i = 0; i < modules; ++i) {
-        const int c = (modules < 2 || channelOrder == nullptr) ? i : channelOrder[i];
+        const int c = ordered ? channelOrder[i] : i;
         ChannelInfo* channel = DeviceChannelAt(*usb, c);
         if (channel != nullptr) AppendLiveChannel(live, *channel, kUsbSensors, 0, c);
       }

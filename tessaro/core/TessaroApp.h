@@ -207,7 +207,9 @@ class CTessaroApp {
   // Settings and measurement of one device; kind 0 (and any kind outside 1 to 4) is the
   // serial interface of `slot`.
   void ZeroSettingMode(int kind, int slot, int on);
-  void SetZeroValue(int kind, int slot, int channel, int flag, float value);
+  // Whether a command or a calibration went to the device: false when nothing was sent,
+  // as for a USB calibration that cannot be computed from its points.
+  bool SetZeroValue(int kind, int slot, int channel, int flag, float value);
   // Point `point` of a USB calibration: the reference and the channel's value now.
   void SetZeroS(int channel, int point, float reference);
   void SetRangeSetting(int kind, int slot, int count, const int* codes);
