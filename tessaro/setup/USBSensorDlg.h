@@ -2,6 +2,7 @@
 // The order of the connected USB sensor modules: the user clicks the sensors one after
 // another, the first clicked gets place 0.
 #include "platform/windows/Dialog.h"
+#include "tessaro/setup/ChannelOrder.h"
 
 namespace tessaro {
 
@@ -28,9 +29,8 @@ class CUSBSensorDlg : public platform::CDialog {
  private:
   void OnSensor(int i);
   void OnReset();
-  int Count() const;
 
-  int clicks_ = 0;
+  ChannelOrderClicks clicks_{0};
 };
 
 }  // namespace tessaro

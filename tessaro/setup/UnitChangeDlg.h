@@ -40,6 +40,12 @@ class CUnitChangeDlg : public platform::CDialog {
   void OnTakeUnit();
   void OnSelect();
   void EnableCoefficients(bool enable);
+  void ShowCoefficients();
+
+  // The values being edited; the public ones change only on OK.
+  int kind_ = 0;
+  float a_ = 0.0f;
+  float b_ = 0.0f;
 };
 
 }  // namespace tessaro

@@ -16,6 +16,7 @@
 #include "tessaro/setup/ChannelOrder.h"
 #include "tessaro/setup/DeviceDlg.h"
 #include "tessaro/setup/DeviceSettings.h"
+#include "tessaro/setup/USBSensorDlg.h"
 #include "tessaro/tests/setup/TestDevicePages.h"
 
 namespace tessaro::test {
@@ -410,12 +411,36 @@ TEST_F(DeviceManagerTest, TwoToFourModulesAskTheChannelOrderOncePerCode) {
   }
 }
 
-TEST_F(DeviceManagerTest, UntilTheOrderDialogLandsTheQuestionAnswersCancelled) {
-  int order[4] = {7, 7, 7, 7};
-  EXPECT_NE(AskChannelOrder(3, order), IDOK);
+// The channel-order dialog answers: live channel p shows the module clicked p-th; Escape
+// keeps the modules' own order.
+TEST_F(DeviceManagerTest, TheOrderDialogGivesTheLiveChannelsTheClickOrder) {
+  struct Case {
+    std::vector<int> clicks;
+    bool ok;
+    std::vector<int> channels;
+  };
+  const Case cases[] = {{{1, 2, 0}, true, {1, 2, 0}}, {{2}, true, {2, 0, 1}}, {{1, 2, 0}, false, {0, 1, 2}}};
   ConnectUsb(3);
-  EXPECT_EQ(Post(2), kHostRefresh);
-  for (int j = 0; j < 3; ++j) EXPECT_EQ(Live().Channels[static_cast<std::size_t>(j)]->ChannelIndex, j);
+  for (const Case& c : cases) {
+    int shown = 0;
+    const ScopedModalHook hook([&](CDialog& d) {
+      ++shown;
+      ASSERT_NE(dynamic_cast<CUSBSensorDlg*>(&d), nullptr);
+      for (int sensor : c.clicks) d.GetDlgItem<CButton>(CUSBSensorDlg::IDC_SENSOR0 + sensor)->Click();
+      if (c.ok) {
+        d.GetDlgItem<CButton>(IDOK)->Click();
+      } else {
+        QTest::keyClick(d.Widget(), Qt::Key_Escape);
+      }
+    });
+    EXPECT_EQ(Post(2), kHostRefresh);
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(Live().ActiveChannelCount, 3);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(Live().Channels[static_cast<std::size_t>(j)]->ChannelIndex, c.channels[static_cast<std::size_t>(j)])
+          << c.ok << " " << j;
+    }
+  }
 }
 
 TEST_F(DeviceManagerTest, TicksDuringTheQuestionLeaveTheirCodeForLater) {
