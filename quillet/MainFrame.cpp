@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QTimer>
 #include <QWidget>
 
@@ -103,6 +104,11 @@ bool CMainFrame::Create() {
   Attach(widget_.get());
   view_ = std::make_unique<CQuilletView>(global_, this);
   view_->Create(this, platform::CRect(0, 0, kClientWidth, kClientHeight), kViewId);
+  // The frame's accelerator: Ctrl+P prints the page as it is, without the preview.
+  auto* print = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), widget_.get());
+  QObject::connect(print, &QShortcut::activated, widget_.get(), [this] {
+    if (view_ != nullptr) view_->OnFilePrint();
+  });
   if (OnCreate() != 0) {
     DestroyWindow();
     return false;
