@@ -9,6 +9,7 @@
 #include "tessaro/controls/MessageBoxService.h"
 #include "tessaro/controls/MyMsgDlg.h"
 #include "tessaro/core/WindowsHalf.h"
+#include "tessaro/dialogs/CameraDlg.h"
 #include "tessaro/dialogs/DragFormulaDlg.h"
 #include "tessaro/dialogs/FormulaSelDlg.h"
 #include "tessaro/dialogs/LanguageDlg.h"
@@ -164,6 +165,12 @@ int CDialogFactory::RunDragFormula(QWidget* parent, DragFormulaDialogFields& fie
 int CDialogFactory::RunReplay(QWidget* parent) {
   const ParentWindow owner(parent);
   CReplayDlg dialog(owner.Get());
+  return dialog.DoModal();
+}
+
+int CDialogFactory::RunCamera(QWidget* parent) {
+  const ParentWindow owner(parent);
+  CCameraDlg dialog(owner.Get());
   return dialog.DoModal();
 }
 

@@ -17,6 +17,7 @@ class CDialogFactory : public DialogFactory {
   int RunMirelLoad(QWidget* parent, MirelLoadDialogFields& fields) override;
   int RunTarnLoad(QWidget* parent, TarnLoadDialogFields& fields) override;
   int RunReplay(QWidget* parent) override;
+  int RunCamera(QWidget* parent) override;
   int RunTitle(QWidget* parent, TitleDialogFields& fields) override;
   int RunAdd(QWidget* parent, AddDialogFields& fields) override;
   int RunUpgrade(QWidget* parent, UpgradeDialogFields& fields) override { return RunUpgradeDialog(parent, fields); }
