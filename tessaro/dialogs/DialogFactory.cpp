@@ -21,6 +21,7 @@
 #include "tessaro/dialogs/AddDlg.h"
 #include "tessaro/dialogs/DataDlg.h"
 #include "tessaro/dialogs/ModelessDialog.h"
+#include "tessaro/dialogs/PreViewDlg.h"
 #include "tessaro/dialogs/ReplayDlg.h"
 #include "tessaro/dialogs/TitleDlg.h"
 #include "tessaro/dialogs/WebDlg.h"
@@ -148,6 +149,15 @@ int CDialogFactory::RunProperty(QWidget* parent, PropertyDialogFields& fields) {
   if (code == platform::IDOK) {
     for (int i = 0; i < 7; ++i) fields.Properties[i] = *fieldsOf[i];
   }
+  return code;
+}
+
+int CDialogFactory::RunPreview(QWidget* parent, PreviewDialogFields& fields) {
+  const ParentWindow owner(parent);
+  CPreViewDlg dialog(owner.Get());
+  dialog.PicturePath = fields.Text;
+  const int code = dialog.DoModal();
+  if (code == platform::IDOK) fields.Output = dialog.Comment;
   return code;
 }
 

@@ -29,6 +29,7 @@ class CDialogFactory : public DialogFactory {
   int RunRecord(QWidget* parent, RecordDialogFields& fields) override;
   int RunRange(QWidget* parent, RangeDialogFields& fields) override;
   int RunProperty(QWidget* parent, PropertyDialogFields& fields) override;
+  int RunPreview(QWidget* parent, PreviewDialogFields& fields) override;
 
   std::unique_ptr<ModelessWindow> CreateModeless(int kind, QWidget* owner) override;
 
