@@ -13,17 +13,10 @@ namespace platform {
 
 namespace {
 
-// The user's locale with a C LC_NUMERIC, made once for the process.
+// The C locale, made once for the process. The whole of it: the library needs no other
+// category, and glibc's newlocale from a copy of the global locale leaks under LOCPATH.
 locale_t NumericCLocale() {
-  static const locale_t locale = [] {
-    locale_t base = duplocale(LC_GLOBAL_LOCALE);
-    locale_t made = base != static_cast<locale_t>(0) ? newlocale(LC_NUMERIC_MASK, "C", base) : static_cast<locale_t>(0);
-    if (made == static_cast<locale_t>(0)) {
-      if (base != static_cast<locale_t>(0)) freelocale(base);
-      made = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    }
-    return made;
-  }();
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   return locale;
 }
 
