@@ -497,8 +497,8 @@ TEST_F(DeviceManagerTest, DestroyWindowLeavesNoPageAndNoTimer) {
   EXPECT_EQ(buffer_.HostEventCode, 0);
 }
 
-TEST_F(DeviceManagerTest, TheStandardPagesFindNoDeviceSoOkWritesNothing) {
-  // A device manager with the pages the library builds today.
+TEST_F(DeviceManagerTest, TheStandardPagesShowTheInterfaceAndItsRizizAdizChoosesDigital) {
+  // A device manager with the pages the library builds.
   ConnectInterface({23, 0, 0, 0});
   auto* plain = [] {
     const ScopedDevicePageMaker standard(nullptr);
@@ -509,15 +509,17 @@ TEST_F(DeviceManagerTest, TheStandardPagesFindNoDeviceSoOkWritesNothing) {
   QPointer<QWidget> plainWindow = plain->Widget();
   ASSERT_NE(plain->Pages[0], nullptr);
   ASSERT_NE(plain->Pages[1], nullptr);
-  const ExperimentSettings before = Device(0).Settings;
+  EXPECT_EQ(plain->Pages[0]->Device, -1);
   buffer_.EventCode = kEventInterfaceChanged;
   buffer_.HostEventCode = 0;
   plain->OnTimer(CDeviceDlg::kTimerId);
-  EXPECT_EQ(buffer_.HostEventCode, kHostRefresh) << "the device-independent steps ran";
+  EXPECT_EQ(plain->Pages[0]->Device, 0);
   EXPECT_EQ(Current().SensorCount, 1);
-  plain->OnBnClickedOk();
-  EXPECT_EQ(std::memcmp(&before, &Device(0).Settings, sizeof before), 0);
-  EXPECT_EQ(buffer_.HostEventCode, kHostRefresh) << "no settings applied";
+  // The automatic choice's OK wrote the Digital kind; the end of the timer call tells the
+  // host to refresh.
+  EXPECT_EQ(Device(0).Settings.Kind, 1);
+  EXPECT_EQ(Device(0).Settings.StopCount, 5001);
+  EXPECT_EQ(buffer_.HostEventCode, kHostRefresh);
   if (const QString folder = qEnvironmentVariable("VELTRIN_SHOTS"); !folder.isEmpty()) {
     plain->ShowWindow(SW_SHOW);
     plain->Widget()->grab().save(QDir(folder).filePath(QStringLiteral("device-manager.png")));

@@ -99,6 +99,9 @@ class ExperimentPageRun : public InterfaceFixture {
   }
 
   EmulatedInterface* line_ = nullptr;
+  // The test plays the device page: the library's own device manager gets pages that
+  // leave the device alone.
+  ScopedDevicePageMaker pages_{[](int index, CDeviceDlg* owner) { return new TestDevicePage(index, owner); }};
   ModePageHost host_;
   CountedBoxes anyBoxes_;
 };
