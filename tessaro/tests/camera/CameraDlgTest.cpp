@@ -314,6 +314,34 @@ TEST_F(CameraManagerTest, EscapeEndsLikeExit) {
   });
 }
 
+class KoreanCameraManagerTest : public CameraManagerTest {
+ protected:
+  int Language() const override { return 1042; }
+};
+
+TEST_F(KoreanCameraManagerTest, TextsComeFromTheLanguageTable) {
+  RunCameraManager(
+      [&](Dlg& d) {
+        EXPECT_EQ(d.GetWindowText(), QString::fromUtf8("\xEC\xB9\xB4\xEB\xA9\x94\xEB\x9D\xBC \xEA\xB4\x80\xEB\xA6\xAC\xEC\x9E\x90"));
+        EXPECT_NE(d.GetDlgItemText(Dlg::IDC_START_CAPTURE), QStringLiteral("Start Capture"));
+        ExpectControlsInside(d);
+        ChooseCaptureFile(d, TempPath(QStringLiteral("clip.avi")));
+        ClickButton(d, Dlg::IDC_START_CAPTURE);
+        QImage frame(160, 120, QImage::Format_RGB32);
+        frame.fill(QColor(40, 90, 160));
+        Engine().Feed(frame);
+        Engine().SetRecorded(2500);
+        EXPECT_TRUE(WaitFor([&] { return d.GetDlgItemText(Dlg::IDC_STATUS).endsWith(QStringLiteral("2.50")); }));
+        Shoot(d, QStringLiteral("camera-manager-1042.png"));
+        ClickButton(d, Dlg::IDC_AVI_VIEWER);
+      },
+      [&](CAVIViewDlg& v) {
+        EXPECT_EQ(v.GetWindowText(), QString::fromUtf8("AVI \xEB\xB3\xB4\xEA\xB8\xB0"));
+        Shoot(v, QStringLiteral("avi-viewer-1042.png"));
+      });
+  EXPECT_EQ(viewerDialogs_, 1);
+}
+
 TEST(CaptureStatusText, CountsAndSecondsAsThe32BitFloatShowsThem) {
   struct Case {
     int frames, dropped, ms, recording;

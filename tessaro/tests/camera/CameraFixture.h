@@ -49,7 +49,12 @@ inline void PickEntry(platform::CDialog& d, int id, int index) {
 
 // Chooses `path` in the save dialog that the Capture File button opens.
 inline void ChooseCaptureFile(platform::CDialog& d, const QString& path) {
-  const platform::ScopedFileDialogHook hook([&](platform::CFileDialog& f) { f.Answer(path); });
+  const platform::ScopedFileDialogHook hook([&](platform::CFileDialog& f) {
+    EXPECT_FALSE(f.IsOpenDialog());
+    EXPECT_EQ(f.NameFilters(), QStringList({QStringLiteral("AVI Files(*.avi) (*.avi)")}));
+    EXPECT_EQ(f.Flags(), platform::OFN_HIDEREADONLY);
+    f.Answer(path);
+  });
   ClickButton(d, CCameraDlg::IDC_CAPTURE_FILE);
 }
 
@@ -57,7 +62,7 @@ class CameraTest : public ChoiceDialogsTest {
  protected:
   void SetUp() override {
     ChoiceDialogsTest::SetUp();
-    Start();
+    Start(Language());
     host_.resize(400, 300);
     host_.show();
   }
@@ -83,6 +88,7 @@ class CameraTest : public ChoiceDialogsTest {
     MyCameraManager(&host_);
   }
 
+  virtual int Language() const { return 1033; }
   QString TempPath(const QString& name) const { return files_.filePath(name); }
 
   QWidget host_;
