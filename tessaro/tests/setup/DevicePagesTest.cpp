@@ -4,6 +4,7 @@
 // clicks them. What reached the devices is read from the emulator's command log and the
 // modules' state.
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -145,6 +146,15 @@ class Answers {
   }};
 };
 
+// With VELTRIN_SHOTS set, the device manager as it looks now is saved there as `name`.
+void SaveShot(CDeviceDlg& manager, const char* name) {
+  const QString folder = qEnvironmentVariable("VELTRIN_SHOTS");
+  if (folder.isEmpty()) return;
+  manager.ShowWindow(SW_SHOW);
+  QApplication::processEvents();
+  EXPECT_TRUE(manager.Widget()->grab().save(QDir(folder).filePath(QString::fromUtf8(name))));
+}
+
 void ClickOn(CWnd* control) {
   ASSERT_NE(control, nullptr);
   QTest::mouseClick(control->Widget(), Qt::LeftButton);
@@ -266,6 +276,7 @@ TEST_F(InterfacePageTest, IconsShowTheSensorsAndOnlyChannelsWithASensorCanBeChos
     EXPECT_TRUE(Enabled(&page, id)) << id;
   }
   EXPECT_FALSE(Enabled(&page, P::IDC_DIGITAL_OUTPUT));
+  SaveShot(Manager(), "device-page-interface.png");
 
   // The temperature sensor cannot be inverted.
   ClickOn(page.GetDlgItem(P::IDC_ICON0 + 2));
@@ -288,6 +299,31 @@ TEST_F(InterfacePageTest, IconsShowTheSensorsAndOnlyChannelsWithASensorCanBeChos
   EXPECT_EQ(page.Channel, -1);
   EXPECT_EQ(page.Icon(0).GetIndex(), 0);
   EXPECT_EQ(TextOf(&page, P::IDC_TITLE), QString());
+}
+
+TEST_F(InterfacePageTest, OutputsOnlyForTheOutputSensorOnChannelThreeAndBadIndexesShowNoChoice) {
+  Connect(emulator::kMirel, {{1, 0, 26, 23}});
+  CDevicePage1& page = Page();
+  for (int c : {2, 3}) {
+    ClickOn(page.GetDlgItem(P::IDC_ICON0 + c));
+    ASSERT_EQ(page.Channel, c);
+    for (int id : {P::IDC_DIGITAL_OUTPUT, P::IDC_CH1, P::IDC_CH2, P::IDC_CH3}) EXPECT_FALSE(Enabled(&page, id)) << c;
+  }
+  // Indexes in the record that name no entry: no choice shown, the range of pair 0.
+  ChannelInfo& first = Channel(0, 0);
+  Write(first.Decimals, 9);
+  Write(first.RangeIndex, 3);
+  ClickOn(page.GetDlgItem(P::IDC_ICON0));
+  EXPECT_EQ(Selected(&page, P::IDC_DECIMALS), -1);
+  EXPECT_EQ(Selected(&page, P::IDC_RANGE), -1);
+  EXPECT_TRUE(Enabled(&page, P::IDC_RANGE));
+  Write(first.RangeIndex, 40);
+  ClickOn(page.GetDlgItem(P::IDC_ICON0));
+  EXPECT_EQ(TextOf(&page, P::IDC_RANGE_TEXT), QStringLiteral("-10.0000 ~ 10.0000"));
+  // A bad index on another channel is sent as 0.
+  Write(Channel(0, 2).RangeIndex, 9);
+  ChooseEntry(&page, P::IDC_RANGE, 1);
+  EXPECT_TRUE(lines_[0]->Device().WaitForCommand("S{21,2,0,0}", 5s));
 }
 
 struct RangeCase {
@@ -538,6 +574,9 @@ TEST_F(UsbPageTest, ModulesClickedOneTwoZeroGiveLiveChannelsInThatOrderWithTheir
     EXPECT_EQ(Live().Channels[static_cast<std::size_t>(j)]->ChannelIndex, expected[j]) << j;
     EXPECT_EQ(Live().Channels[static_cast<std::size_t>(j)]->SensorId, kUsbIds[expected[j]]) << j;
   }
+
+  ClickOn(page.GetDlgItem(P::IDC_ICON0 + 1));
+  SaveShot(Manager(), "device-page-usb.png");
 
   // A run: each live channel carries its own module's values.
   Write(Usb().Settings.Interval, 0.2f);
