@@ -4,7 +4,16 @@
 // timer, and closing the window ends it all.
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <QWindow>
+
 #include "platform/SharedWord.h"
+#include "platform/windows/FileDialog.h"
+#include "platform/windows/PopupMenu.h"
 #include "quillet/QuilletView.h"
 #include "quillet/tests/LoggerFixture.h"
 #include "tessaro/Tessaro.h"
@@ -17,7 +26,62 @@ namespace {
 
 double SampleValue(int channel, long long sample) { return (channel + 1) * 10 + 0.125 * (sample % 4000); }
 
-class EndToEndTest : public LoggerFixture {};
+// Triangles inside the ranges of the two sensors (volts within 10, amperes within 1), in
+// steps that the protocol carries exactly.
+double InRangeValue(int channel, long long sample) {
+  if (channel == 0) return (std::abs(static_cast<int>(sample % 40) - 20) - 10) * 0.875;
+  return (std::abs(static_cast<int>(sample % 28) - 14) - 7) * 0.125;
+}
+
+class EndToEndTest : public LoggerFixture {
+ protected:
+  static constexpr int kStop = 100;
+
+  // The emulated interface with sensors 1 and 2 on a port of its own; the test answers the
+  // connection dialog: the interface opened, the run set up, the live record and the first
+  // experiment's sensors built from it.
+  void Connect(double (*generator)(int, long long)) {
+    ASSERT_TRUE(port_.IsValid());
+    emulator::EmulatorConfig config;
+    config.Model = emulator::kMirel;
+    config.SensorIds = {1, 2, 0, 0};
+    config.Generator = generator;
+    config.Speed = 10.0;
+    const int far = ::dup(port_.MasterFd());
+    port_.HangUp();
+    device_ = std::make_unique<emulator::InterfaceEmulator>(far, config);
+    library_.openDeviceManager = [this] {
+      if (MyOpenDevice(0, 0, port_.PortNumber(), 115200, QString(), 0, QString(), QString(), 0, 0, 0, 0.0f) != 1) {
+        return -1;
+      }
+      tessaro::DeviceInfo& d = *B().ExperimentStore->Devices[0];
+      if (!WaitFor([&] { return platform::LoadAcquire(d.Channels[1]->SensorId) == 2; })) return -1;
+      platform::StoreRelease(d.Settings.Interval, 0.05f);
+      platform::StoreRelease(d.Settings.StopCount, kStop);
+      platform::StoreRelease(B().DeviceManagerState, 1);
+      MySetCurrentExperiment(nullptr, 0, 0);
+      tessaro::LiveData& live = *B().LiveData;
+      platform::StoreRelease(live.StopCount, kStop);
+      platform::StoreRelease(live.Interval, 0.05f);
+      const int cur = B().CurrentExperiment;
+      MyAddExperimentInfo(cur);
+      MyModifyExperimentInfo(cur, 0, kStop);
+      for (int k = 0; k < live.ActiveChannelCount; ++k) {
+        MyAddSensor(cur, kStop);
+        MyModifySensor(cur, k, kStop);
+      }
+      return 1;
+    };
+  }
+  tessaro::Experiment& Current() {
+    return *B().ExperimentStore->Experiments[static_cast<std::size_t>(B().CurrentExperiment)];
+  }
+
+  testsupport::FakeSerialRoots roots_;
+  testsupport::FakeSound sound_;
+  testsupport::FakeSerialPort port_{roots_, testsupport::FakeTtyKind::Cp210x(0)};
+  std::unique_ptr<emulator::InterfaceEmulator> device_;
+};
 
 TEST_F(EndToEndTest, EmulatedSamplesReachTheCurrentExperimentAndTheView) {
   testsupport::FakeSerialRoots roots;
@@ -91,6 +155,98 @@ TEST_F(EndToEndTest, EmulatedSamplesReachTheCurrentExperimentAndTheView) {
   EXPECT_TRUE(frame.Destroyed());
   EXPECT_EQ(library_.Take(), (std::vector<std::string>{"ClearExperiment", "FreeParentWnd"}));
   EXPECT_EQ(B().ExperimentCount, 0);
+  End();
+}
+
+TEST_F(EndToEndTest, StartByTheButtonSaveByTheMenuAndLoadBack) {
+  Connect(InRangeValue);
+  CMainFrame& frame = Start();
+  ASSERT_EQ(B().DeviceManagerState, 1);
+  ASSERT_EQ(Current().SensorCount, 2);
+  CQuilletView& view = *frame.View();
+  frame.Widget()->resize(1024, 768);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.Widget()));
+  ASSERT_EQ(view.Widget()->size(), QSize(1024, 768));
+  QWindow* window = frame.Widget()->windowHandle();
+  const auto centre = [&](int index) {
+    return CQuilletView::ScaleRect(CQuilletView::kHotRects[index], view.Widget()->size()).center();
+  };
+
+  // A click on the scaled Start rectangle; the run ends by itself at the stop count.
+  QTest::mouseClick(window, Qt::LeftButton, {}, centre(20));
+  EXPECT_EQ(view.ButtonCaption[0], QStringLiteral("Stop"));
+  EXPECT_EQ(frame.UnsavedData, 1);
+  ASSERT_TRUE(WaitFor([&] { return platform::LoadAcquire(Current().DataCount) == kStop; }, 30s));
+  ASSERT_TRUE(WaitFor([&] { return platform::LoadAcquire(B().RunState) == 0; }, 10s));
+  const auto expectSamples = [&](const char* when) {
+    tessaro::Experiment& e = Current();
+    EXPECT_EQ(platform::LoadAcquire(e.DataCount), kStop) << when;
+    for (int s = 0; s < 2; ++s) {
+      EXPECT_EQ(platform::LoadAcquire(e.Sensors[s]->DataCount), kStop) << when;
+      for (int i = 0; i < kStop; ++i) {
+        ASSERT_EQ(e.SampleArrays[s][i].Value, static_cast<float>(InRangeValue(s, i)))
+            << when << ": sensor " << s << " sample " << i;
+      }
+    }
+  };
+  expectSamples("measured");
+  // The stopped look comes with the view's timer; the curves show in the plot area.
+  ASSERT_TRUE(WaitFor([&] { return view.ButtonCaption[0] == QStringLiteral("Start"); }, 10s));
+  ASSERT_TRUE(WaitFor([&] { return view.ViewInterval == 500 && view.WindowCount == kStop; }, 10s));
+  const QSize client = view.Widget()->size();
+  const QImage shown = view.Compose(client);
+  const QRect plot = CQuilletView::PlotOf(CQuilletView::DataArea(client));
+  for (int s = 0; s < 2; ++s) {
+    const tessaro::ColorRef c = Current().Sensors[s]->Colour;
+    const QRgb colour = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    int inside = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+      for (int x = plot.left(); x <= plot.right(); ++x) inside += (shown.pixel(x, y) | 0xFF000000u) == colour ? 1 : 0;
+    EXPECT_GT(inside, plot.width()) << "the curve of sensor " << s;
+  }
+
+  // Save through the save button's menu and the file dialog.
+  const QString path = dir_.filePath(QStringLiteral("run.vxk"));
+  int menus = 0, dialogs = 0;
+  {
+    const platform::ScopedPopupMenuHook pick([&](platform::PopupMenuRun& run) {
+      ++menus;
+      EXPECT_TRUE(run.Choose(CMainFrame::kSaveVxk));
+    });
+    const platform::ScopedFileDialogHook name([&](platform::CFileDialog& d) {
+      ++dialogs;
+      EXPECT_FALSE(d.IsOpenDialog());
+      EXPECT_TRUE(d.Answer(path));
+    });
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(1));
+  }
+  EXPECT_EQ(menus, 1);
+  EXPECT_EQ(dialogs, 1);
+  ASSERT_TRUE(QFileInfo(path).size() > 0);
+
+  // Spoil the samples in memory, then load the file back by the load button.
+  for (int i = 0; i < kStop; ++i) Current().SampleArrays[0][i].Value = -1.0f;
+  {
+    const platform::ScopedFileDialogHook name([&](platform::CFileDialog& d) {
+      ++dialogs;
+      EXPECT_TRUE(d.IsOpenDialog());
+      EXPECT_TRUE(d.Answer(path));
+    });
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(0));
+  }
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(B().BusyFlag, 0);
+  ASSERT_GE(B().CurrentExperiment, 0);
+  ASSERT_LT(B().CurrentExperiment, B().ExperimentCount);
+  expectSamples("loaded");
+  EXPECT_EQ(view.ButtonState[23], 1) << "Replay shown for the loaded data";
+
+  // The run was saved through the menu only: closing still offers to save. No.
+  const platform::ScopedModalHook no([](platform::CDialog& d) {
+    dynamic_cast<platform::CMessageBox&>(d).Answer(platform::IDNO);
+  });
+  frame.Widget()->close();
+  EXPECT_TRUE(frame.Destroyed());
   End();
 }
 
