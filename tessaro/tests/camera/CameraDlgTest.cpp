@@ -283,6 +283,14 @@ TEST_F(CameraManagerTest, AviViewerPlaysTheCaptureFileWhileTheRecordingGoesOn) {
         // The timer reads the frame shown.
         e.SetCurrentFrame(7);
         EXPECT_TRUE(WaitFor([&] { return v.FrameIndex == 7; }));
+        // The picture of the frame shown fills the viewer's control.
+        QImage frame(160, 120, QImage::Format_RGB32);
+        frame.fill(QColor(30, 140, 60));
+        e.Feed(frame);
+        CWnd* picture = v.GetDlgItem(CAVIViewDlg::IDC_PICTURE);
+        ASSERT_EQ(picture, &v.Capture());
+        const QImage shown = picture->Widget()->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(shown.rect().center()), QColor(30, 140, 60));
         Shoot(v, QStringLiteral("avi-viewer-fake.png"));
         e.Take();
         // Enter does nothing; Exit stops and closes.

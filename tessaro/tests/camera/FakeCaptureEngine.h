@@ -142,7 +142,7 @@ class FakeCaptureEngine final : public CaptureEngine {
 
   FakeCaptureSetup& setup_;
   int device_;
-  bool shown_ = false;
+  bool shown_ = true;  // as the real engine: the viewer never switches it
   bool capturing_ = false;
   int frames_ = 0;
   int dropped_ = 0;
