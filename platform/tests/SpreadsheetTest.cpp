@@ -2,12 +2,12 @@
 // and the writes that fail.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/Spreadsheet.h"
+#include "tools/testsupport/ChildProcess.h"
 
 namespace {
 
@@ -22,14 +23,16 @@ using platform::Workbook;
 
 // The sheet's XML from the .xlsx (a zip), by Python's zip reader; empty on failure.
 QString SheetXml(const QString& path) {
-  QProcess python;
-  python.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral("-c"),
-                QStringLiteral("import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("
-                               "'xl/worksheets/sheet1.xml').decode('utf-8'))"),
-                path});
-  if (!python.waitForFinished(60000) || python.exitCode() != 0) return {};
-  return QString::fromUtf8(python.readAllStandardOutput());
+  using namespace std::chrono_literals;
+  QByteArray output;
+  if (testsupport::RunProgram(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("
+                                              "'xl/worksheets/sheet1.xml').decode('utf-8'))"),
+                               path},
+                              60s, &output) != 0)
+    return {};
+  return QString::fromUtf8(output);
 }
 
 TEST(SpreadsheetTest, FloatsAsTheirShortestDecimal) {

@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <clocale>
 #include <cmath>
@@ -24,6 +24,7 @@
 #include "quillet/QuilletView.h"
 #include "quillet/tests/LoggerFixture.h"
 #include "tessaro/Tessaro.h"
+#include "tools/testsupport/ChildProcess.h"
 
 namespace quillet_test {
 namespace {
@@ -40,15 +41,16 @@ struct Sheet {
 };
 
 Sheet ReadBack(const QString& path) {
+  using namespace std::chrono_literals;
   Sheet sheet;
-  QProcess python;
-  python.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(VELTRIN_SOURCE_DIR "/quillet/tests/read_workbook.py"), path});
-  if (!python.waitForFinished(300000) || python.exitCode() != 0) {
-    ADD_FAILURE() << python.readAllStandardError().toStdString();
+  QByteArray output;
+  if (testsupport::RunProgram(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral(VELTRIN_SOURCE_DIR "/quillet/tests/read_workbook.py"), path}, 300s,
+                              &output) != 0) {
+    ADD_FAILURE() << "openpyxl could not read " << path.toStdString();
     return sheet;
   }
-  const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   if (lines.isEmpty()) return sheet;
   sheet.Sheets = lines.front().toInt();
   for (qsizetype i = 1; i < lines.size(); ++i) {

@@ -8,10 +8,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -24,6 +24,7 @@
 #include "quillet/MainFrame.h"
 #include "quillet/QuilletView.h"
 #include "quillet/tests/LoggerFixture.h"
+#include "tools/testsupport/ChildProcess.h"
 
 namespace quillet_test {
 namespace {
@@ -351,15 +352,15 @@ struct PdfPage {
 };
 
 PdfPage ReadPdf(const QString& pdf, const QString& png) {
+  using namespace std::chrono_literals;
   PdfPage result;
-  QProcess info;
-  info.start(QStringLiteral("pdfinfo"), {pdf});
-  if (info.waitForFinished(60000)) result.Info = QString::fromUtf8(info.readAllStandardOutput());
-  QProcess render;
-  render.start(QStringLiteral("pdftoppm"),
-               {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
-                png.chopped(4)});
-  if (render.waitForFinished(120000)) result.Page = QImage(png);
+  QByteArray info;
+  if (testsupport::RunProgram(QStringLiteral("pdfinfo"), {pdf}, 60s, &info) == 0) result.Info = QString::fromUtf8(info);
+  if (testsupport::RunProgram(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                               QStringLiteral("-singlefile"), pdf, png.chopped(4)},
+                              120s) == 0)
+    result.Page = QImage(png);
   return result;
 }
 
