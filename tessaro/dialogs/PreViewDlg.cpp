@@ -71,7 +71,7 @@ const DialogTemplate CPreViewDlg::kTemplate{
     CPreViewDlg::IDD,
     "Logger Print",
     {0, 0, 388, 209},
-    WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    WS_POPUP | WS_CAPTION,
     {
         {CPreViewDlg::IDC_PREVIEW_GROUP, K::GroupBox, {7, 4, 186, 201}, "Print Preview"},
         // The drawing reaches 268 pixels below the area's top; 187 units are 304 pixels.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/windows/Edit.h"
@@ -49,6 +50,23 @@ class PreviewDlgTest : public ChoiceDialogsTest {
   static void Click(CDialog& d, int id) { d.GetDlgItem<CButton>(id)->Click(); }
   static void Type(CDialog& d, const QString& text) { d.SetDlgItemText(CPreViewDlg::IDC_COMMENT_EDIT, text); }
 };
+
+// 388 x 209 units, the page area tall enough for the drawing: 266 pixels and its margin.
+TEST(PreviewTemplate, PageAreaHoldsTheDrawing) {
+  const platform::DialogTemplate& t = CPreViewDlg::kTemplate;
+  EXPECT_EQ(t.id, 138);
+  EXPECT_EQ(t.rect.cx, 388);
+  EXPECT_EQ(t.rect.cy, 209);
+  const auto page = std::find_if(t.controls.begin(), t.controls.end(),
+                                 [](const platform::ControlTemplate& c) { return c.id == CPreViewDlg::IDC_PAGE; });
+  ASSERT_NE(page, t.controls.end());
+  EXPECT_GE(page->rect.cy, 185);
+  EXPECT_GE(platform::DialogUnitsToPixelsY(page->rect.cy), 266 + 25);
+  for (const platform::ControlTemplate& c : t.controls) {
+    EXPECT_LE(c.rect.x + c.rect.cx, t.rect.cx) << c.id;
+    EXPECT_LE(c.rect.y + c.rect.cy, t.rect.cy) << c.id;
+  }
+}
 
 enum class Picture { kNone, kQuadrants, kMissing, kDamaged };
 
