@@ -280,6 +280,53 @@ std::int64_t MapLinear(std::int64_t p0, std::int64_t p1, std::int64_t s0, std::i
   return static_cast<std::int64_t>(std::clamp(r, -9.0e15, 9.0e15));
 }
 
+// Opaque rectangles inside `clip`. On an untransformed 32-bit image they are written
+// straight into its rows, which is what fillRect does for an opaque colour without its
+// cost per call (thousands of narrow spans per redraw); elsewhere through fillRect. The
+// spans are narrow and tall: a block of neighbours is filled a band of rows at a time,
+// so that the rows' memory pages are visited once per band, not once per span.
+void FillSpans(QPainter& painter, const std::vector<QRect>& spans, const QColor& colour, const QRect& clip) {
+  auto* image = dynamic_cast<QImage*>(painter.device());
+  const bool direct = image != nullptr && colour.alpha() == 255 && painter.transform().isIdentity() &&
+                      image->devicePixelRatio() == 1.0 &&
+                      painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                      (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
+                       image->format() == QImage::Format_ARGB32_Premultiplied);
+  if (!direct) {
+    for (const QRect& r : spans) painter.fillRect(r, colour);
+    return;
+  }
+  const QRect bounds = clip & image->rect();
+  const QRgb pixel = colour.rgba();
+  uchar* bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  constexpr std::size_t kBlock = 32;
+  constexpr int kBand = 16;
+  QRect block[kBlock];
+  for (std::size_t first = 0; first < spans.size(); first += kBlock) {
+    const std::size_t n = std::min(kBlock, spans.size() - first);
+    int top = INT_MAX, bottom = INT_MIN;
+    for (std::size_t i = 0; i < n; ++i) {
+      block[i] = spans[first + i] & bounds;
+      if (block[i].isEmpty()) continue;
+      top = std::min(top, block[i].top());
+      bottom = std::max(bottom, block[i].bottom());
+    }
+    for (int bandTop = top; bandTop <= bottom; bandTop += kBand) {
+      const int bandBottom = std::min(bottom, bandTop + kBand - 1);
+      for (std::size_t i = 0; i < n; ++i) {
+        const QRect& r = block[i];
+        const int y0 = std::max(bandTop, r.top());
+        const int y1 = std::min(bandBottom, r.bottom());
+        for (int y = y0; y <= y1; ++y) {
+          auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+          std::fill(row + r.left(), row + r.left() + r.width(), pixel);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 tessaro::Experiment* CQuilletView::CurrentExperiment() const {
@@ -484,8 +531,7 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
       y0 = y1;
     }
     flush();
-    const QColor colour = FromColorRef(s->Colour);
-    for (const QRect& r : spans) painter.fillRect(r, colour);
+    FillSpans(painter, spans, FromColorRef(s->Colour), plot);
     if (!lines.empty()) painter.drawLines(lines.data(), static_cast<int>(lines.size()));
   }
   painter.restore();
