@@ -1,7 +1,9 @@
 // The logger started and ended in the test's process over the real library: the start's
 // order and choices, the shut-down's calls in order whatever closes the window, the
 // frame's timer and its relabelling, and the BMP writing of the picture save.
+#include <QApplication>
 #include <QMenu>
+#include <QTimer>
 #include <QtEndian>
 #include <QTemporaryDir>
 
@@ -12,6 +14,7 @@
 #include "platform/SharedWord.h"
 #include "platform/windows/FileDialog.h"
 #include "quillet/MyGlobalProc.h"
+#include "quillet/QuilletApp.h"
 #include "quillet/QuilletView.h"
 #include "quillet/tests/LoggerFixture.h"
 
@@ -273,6 +276,27 @@ TEST_F(ShutDownTest, RunsOnceWhateverCloses) {
     End();
     EXPECT_EQ(library_.Take(), Calls{"FreeTessaro"});
   }
+}
+
+// A termination signal while a click's handler waits in a box: the frame stays until the
+// box is answered and the handler has ended, and only then goes (with the view the
+// handler runs in).
+TEST_F(ShutDownTest, ACloseDuringAClicksBoxWaitsForTheClickToEnd) {
+  CMainFrame& frame = Start();
+  ASSERT_NE(platform::LoadAcquire(B().ExperimentCount), 0);
+  frame.UnsavedData = 1;
+  bool answered = false;
+  QTimer::singleShot(100, frame.Widget(), [&] { CloseFrameWhenIdle(&frame); });
+  QTimer::singleShot(500, frame.Widget(), [&] {
+    EXPECT_FALSE(frame.Destroyed());
+    auto* box = dynamic_cast<CMessageBox*>(platform::CWnd::FromHandle(QApplication::activeModalWidget()));
+    ASSERT_NE(box, nullptr);
+    answered = box->Answer(platform::IDNO);
+  });
+  frame.View()->OnHotRectClick(21, QPoint());  // Clear asks whether to save, in a real box
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(frame.Destroyed()) << "the frame outlives the handler";
+  ASSERT_TRUE(WaitFor([&] { return frame.Destroyed(); }));
 }
 
 // ---- The frame's timer.
