@@ -84,44 +84,7 @@ class EndToEndTest : public LoggerFixture {
 };
 
 TEST_F(EndToEndTest, EmulatedSamplesReachTheCurrentExperimentAndTheView) {
-  testsupport::FakeSerialRoots roots;
-  testsupport::FakeSound sound;
-  testsupport::FakeSerialPort port(roots, testsupport::FakeTtyKind::Cp210x(0));
-  ASSERT_TRUE(port.IsValid());
-  emulator::EmulatorConfig config;
-  config.Model = emulator::kMirel;
-  config.SensorIds = {1, 2, 0, 0};
-  config.Generator = SampleValue;
-  config.Speed = 10.0;
-  const int far = ::dup(port.MasterFd());
-  port.HangUp();
-  emulator::InterfaceEmulator device(far, config);
-  constexpr int kStop = 100;
-
-  // The test as the device manager: open the interface, wait for its sensors, set the
-  // run up and build the live record and the first experiment's sensors from it.
-  library_.openDeviceManager = [&] {
-    if (MyOpenDevice(0, 0, port.PortNumber(), 115200, QString(), 0, QString(), QString(), 0, 0, 0, 0.0f) != 1) {
-      return -1;
-    }
-    tessaro::DeviceInfo& d = *B().ExperimentStore->Devices[0];
-    if (!WaitFor([&] { return platform::LoadAcquire(d.Channels[1]->SensorId) == 2; })) return -1;
-    platform::StoreRelease(d.Settings.Interval, 0.05f);
-    platform::StoreRelease(d.Settings.StopCount, kStop);
-    platform::StoreRelease(B().DeviceManagerState, 1);
-    MySetCurrentExperiment(nullptr, 0, 0);
-    tessaro::LiveData& live = *B().LiveData;
-    platform::StoreRelease(live.StopCount, kStop);
-    platform::StoreRelease(live.Interval, 0.05f);
-    const int cur = B().CurrentExperiment;
-    MyAddExperimentInfo(cur);
-    MyModifyExperimentInfo(cur, 0, kStop);
-    for (int k = 0; k < live.ActiveChannelCount; ++k) {
-      MyAddSensor(cur, kStop);
-      MyModifySensor(cur, k, kStop);
-    }
-    return 1;
-  };
+  Connect(SampleValue);
   CMainFrame& frame = Start();
   ASSERT_EQ(B().DeviceManagerState, 1);
   tessaro::Experiment& e = *B().ExperimentStore->Experiments[0];
