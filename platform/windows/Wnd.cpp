@@ -246,6 +246,27 @@ void CWnd::ForEachDescendant(const std::function<void(CWnd&)>& visit) const {
 
 void CWnd::AdoptControl(std::unique_ptr<CWnd> control) { owned_.push_back(std::move(control)); }
 
+void CWnd::RunHandler(const std::function<void()>& handler) {
+  // The depth is given back and a deletion that waited is done even when the handler throws.
+  struct Leave {
+    CWnd* window;
+    ~Leave() {
+      if (--window->handlerDepth_ == 0 && window->deleteWhenIdle_) delete window;
+    }
+  };
+  ++handlerDepth_;
+  const Leave leave{this};
+  handler();
+}
+
+void CWnd::DeleteWhenIdle() {
+  if (handlerDepth_ > 0) {
+    deleteWhenIdle_ = true;
+    return;
+  }
+  delete this;
+}
+
 void CWnd::SetWindowText(const QString& text) {
   if (QWidget* w = Widget()) w->setWindowTitle(text);
 }

@@ -153,6 +153,13 @@ class CWnd {
   // Every window below this one, depth first, in creation order.
   void ForEachDescendant(const std::function<void(CWnd&)>& visit) const;
 
+  // For windows that delete themselves in PostNcDestroy while a handler of theirs may
+  // still wait in a modal loop: handlers run through RunHandler, and PostNcDestroy calls
+  // DeleteWhenIdle, which deletes the object at once or when the outermost handler ends.
+  void RunHandler(const std::function<void()>& handler);
+  void DeleteWhenIdle();
+  bool InHandler() const { return handlerDepth_ > 0; }
+
  private:
   friend class detail::WindowWidget;
 
@@ -176,6 +183,8 @@ class CWnd {
   };
   std::vector<Handler> handlers_;
   std::map<int, QPointer<QTimer>> timers_;
+  int handlerDepth_ = 0;
+  bool deleteWhenIdle_ = false;
 };
 
 }  // namespace platform

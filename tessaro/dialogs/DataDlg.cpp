@@ -63,14 +63,14 @@ LibraryBuffer* CDataDlg::Records() const {
 }
 
 void CDataDlg::Handle(const std::function<void()>& handler) {
-  ++handling_;
-  try {
-    handler();
-  } catch (...) {
-    // A failed store operation leaves the store as far as it got; the busy flag has been
-    // cleared on the way out, and the window goes on.
-  }
-  if (--handling_ == 0 && deleteWhenHandled_) delete this;
+  RunHandler([&handler] {
+    try {
+      handler();
+    } catch (...) {
+      // A failed store operation leaves the store as far as it got; the busy flag has been
+      // cleared on the way out, and the window goes on.
+    }
+  });
 }
 
 bool CDataDlg::OnInitDialog() {
@@ -393,11 +393,7 @@ bool CDataDlg::DestroyWindow() {
 
 void CDataDlg::PostNcDestroy() {
   // A handler in a modal loop still uses the object: it goes when the handler ends.
-  if (handling_ > 0) {
-    deleteWhenHandled_ = true;
-    return;
-  }
-  delete this;
+  DeleteWhenIdle();
 }
 
 }  // namespace tessaro

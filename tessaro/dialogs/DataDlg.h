@@ -93,8 +93,6 @@ class CDataDlg : public platform::CDialog {
   platform::CComboBox* settings_ = nullptr;
   platform::CComboBox* sensors_ = nullptr;
   int listMadeAt_ = 0;
-  int handling_ = 0;
-  bool deleteWhenHandled_ = false;
 };
 
 }  // namespace tessaro

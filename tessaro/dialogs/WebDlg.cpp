@@ -47,19 +47,12 @@ QString Text45(int item, const char16_t* fallback) {
 
 CWebDlg::CWebDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
-template <typename Body>
-void CWebDlg::Handle(Body&& body) {
-  ++handling_;
-  body();
-  if (--handling_ == 0 && deleteWhenHandled_) delete this;
-}
-
 bool CWebDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   Browser.CreateFromControl(this, IDC_BROWSER);
-  On(IDC_MARKER, BN_CLICKED, [this] { Handle([this] { OnBnClickedMarker(); }); });
-  On(IDC_CLEAR, BN_CLICKED, [this] { Handle([this] { OnBnClickedClear(); }); });
-  On(IDC_REFRESH, BN_CLICKED, [this] { Handle([this] { OnBnClickedRefresh(); }); });
+  On(IDC_MARKER, BN_CLICKED, [this] { RunHandler([this] { OnBnClickedMarker(); }); });
+  On(IDC_CLEAR, BN_CLICKED, [this] { RunHandler([this] { OnBnClickedClear(); }); });
+  On(IDC_REFRESH, BN_CLICKED, [this] { RunHandler([this] { OnBnClickedRefresh(); }); });
   const LibraryBuffer* b = TheApp().Buffer();
   if (b != nullptr && b->InternetConnected == 1) PageText = Browser.LoadFromResource(kMapPageResource);
   ShowPosition();
@@ -191,11 +184,7 @@ bool CWebDlg::DestroyWindow() {
 void CWebDlg::PostNcDestroy() {
   // The marker-limit box runs a modal loop inside a handler: the object goes when the
   // handler ends.
-  if (handling_ > 0) {
-    deleteWhenHandled_ = true;
-    return;
-  }
-  delete this;
+  DeleteWhenIdle();
 }
 
 }  // namespace tessaro

@@ -75,11 +75,6 @@ class CWebDlg : public platform::CDialog {
   // A typed coordinate: an empty text, or one that is not a finite float, keeps `value`.
   void ReadCoordinate(int id, float& value) const;
   void RewriteMarkers();
-  template <typename Body>
-  void Handle(Body&& body);
-
-  int handling_ = 0;
-  bool deleteWhenHandled_ = false;
 };
 
 }  // namespace tessaro

@@ -138,7 +138,7 @@ void CDeviceDlg::OnTimer(int id) {
   }
   // Qt delivers ticks inside the modal loops of a code's handling too: the code posted
   // meanwhile waits for the next tick after it.
-  if (handling_) return;
+  if (InHandler()) return;
   LibraryBuffer* b = TheApp().Buffer();
   if (b == nullptr || b->LiveData == nullptr || b->ExperimentStore == nullptr) return;
   // One exchange takes the code: a code written since the read is not cleared unseen,
@@ -147,10 +147,8 @@ void CDeviceDlg::OnTimer(int id) {
   int code = eventCode.load(std::memory_order_acquire);
   if (code < kEventInterfaceChanged || code > kEventGpsOrExperiment) return;
   if (!eventCode.compare_exchange_strong(code, 0, std::memory_order_acq_rel)) return;
-  handling_ = true;
-  HandleEventCode(*b, code);
-  handling_ = false;
-  if (deleteWhenHandled_) delete this;
+  // A destruction inside its modal loops defers the object's deletion to the end.
+  RunHandler([this, b, code] { HandleEventCode(*b, code); });
 }
 
 void CDeviceDlg::HandleEventCode(LibraryBuffer& b, int code) {
@@ -353,13 +351,7 @@ void CDeviceDlg::OnWindowGone() {
   Pages[kInterfacePage] = Pages[kUsbSensorPage] = nullptr;
 }
 
-void CDeviceDlg::PostNcDestroy() {
-  if (handling_) {
-    deleteWhenHandled_ = true;
-    return;
-  }
-  delete this;
-}
+void CDeviceDlg::PostNcDestroy() { DeleteWhenIdle(); }
 
 ScopedDevicePageMaker::ScopedDevicePageMaker(CDeviceDlg::PageMaker maker) : previous_(std::move(PageMakerSlot())) {
   PageMakerSlot() = std::move(maker);

@@ -63,11 +63,6 @@ class CDeviceDlg : public platform::CDialog {
   void GpsOrExperimentChanged(LibraryBuffer& b);
   void ApplyInterfacePage(LibraryBuffer& b);
   void ApplyUsbPage(LibraryBuffer& b);
-
-  // Set while a code is being handled: timer ticks that arrive inside its modal loops
-  // wait, and a destruction meanwhile defers the object's deletion to its end.
-  bool handling_ = false;
-  bool deleteWhenHandled_ = false;
 };
 
 // Replaces the device pages that device managers made from now on create, for a scope.

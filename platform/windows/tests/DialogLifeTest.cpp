@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <stdexcept>
+
 #include "platform/windows/Button.h"
 #include "platform/windows/Edit.h"
 #include "platform/windows/MessageBox.h"
@@ -249,6 +251,62 @@ TEST(ModelessWindow, DestroyingOnePageLeavesTheOthers) {
   EXPECT_TRUE(second->HasWindow());
   window.DestroyWindow();
   EXPECT_EQ(deleted, 2);
+}
+
+// A window that deletes itself when it goes, and runs its handlers through the layer so
+// that a destruction inside one (a modal loop's close, a host tearing down) waits.
+class HandledWindow : public CDialog {
+ public:
+  explicit HandledWindow(int& deleted) : CDialog(kWindow), deleted_(deleted) {}
+  ~HandledWindow() override { ++deleted_; }
+  using CWnd::InHandler;
+  using CWnd::RunHandler;
+
+ protected:
+  void PostNcDestroy() override { DeleteWhenIdle(); }
+
+ private:
+  int& deleted_;
+};
+
+TEST(ModelessWindow, ADestructionInsideAHandlerDeletesTheWindowWhenTheOutermostHandlerEnds) {
+  struct Case {
+    const char* name;
+    bool nested;
+    bool throws;
+  };
+  for (const Case c : {Case{"plain", false, false}, Case{"nested", true, false}, Case{"throwing", false, true}}) {
+    SCOPED_TRACE(c.name);
+    int deleted = 0;
+    auto* window = new HandledWindow(deleted);
+    ASSERT_TRUE(window->Create());
+    int deletedInside = -1;
+    const auto destroy = [&] {
+      window->DestroyWindow();
+      deletedInside = deleted;
+      EXPECT_TRUE(window->InHandler());  // the object is still there
+      if (c.throws) throw std::runtime_error("handler failed");
+    };
+    try {
+      window->RunHandler([&] {
+        if (c.nested) {
+          window->RunHandler(destroy);
+          EXPECT_EQ(deleted, 0) << "an inner handler's end is not the outermost";
+        } else {
+          destroy();
+        }
+      });
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(deletedInside, 0);
+    EXPECT_EQ(deleted, 1);
+  }
+  // Outside a handler the deletion is immediate.
+  int deleted = 0;
+  auto* window = new HandledWindow(deleted);
+  ASSERT_TRUE(window->Create());
+  window->DestroyWindow();
+  EXPECT_EQ(deleted, 1);
 }
 
 class TickingWindow : public RecordingDialog {

@@ -45,7 +45,9 @@ TEST(PopupMenuTest, TheHookChoosesOrCloses) {
       EXPECT_EQ(run.Position(), QPoint(40, 30));
       // Left-aligned: the menu's top-left corner at the point.
       EXPECT_EQ(run.Menu()->pos(), QPoint(40, 30));
-      if (c.choose != 0) EXPECT_EQ(run.Choose(c.choose), c.found);
+      if (c.choose != 0) {
+        EXPECT_EQ(run.Choose(c.choose), c.found);
+      }
       if (run.Menu()->isVisible()) run.Cancel();
     });
     EXPECT_EQ(TrackPopupMenu(menu.get(), QPoint(40, 30)), c.result);
