@@ -81,7 +81,8 @@ TEST_F(DeviceManagerRun, TheChosenInterfaceOpensAndTheDeviceManagerRebuildsForTh
     return Read(buffer_.HostEventCode) == kHostRefresh && Read(Live().ActiveChannelCount) == 2 &&
            Current().SensorCount == 2;
   }));
-  EXPECT_EQ(Read(buffer_.EventCode), 0);
+  // The device's later answers (the pages' settings) post codes too; each is taken.
+  EXPECT_TRUE(PumpUntil([&] { return Read(buffer_.EventCode) == 0; }));
   EXPECT_EQ(Read(Live().ActiveDeviceCount), 1);
   EXPECT_EQ(Current().InfoCount, 1);
   EXPECT_EQ(Current().Sensors[0]->SensorId, 1);
