@@ -66,11 +66,10 @@ constexpr Part kParts[] = {
     {29, kIconSheet, 630, 7, 50, 48, 1, 0, Shown::kSensorIcon},
 };
 
-// The wide buttons' caption rectangles.
-constexpr DesignRect kWideCaptions[] = {
-    {373, 561, 463, 591}, {481, 561, 571, 591}, {589, 561, 689, 591}, {697, 561, 797, 591}};
-
 }  // namespace
+
+const std::array<DesignRect, 4> CQuilletView::kWideCaptions = {
+    {{373, 561, 463, 591}, {481, 561, 571, 591}, {589, 561, 689, 591}, {697, 561, 797, 591}}};
 
 const std::array<DesignRect, CQuilletView::kHotRectCount> CQuilletView::kHotRects = {{
     {23, 9, 74, 58},     {81, 9, 132, 58},    {139, 9, 190, 58},   {197, 9, 248, 58},   {255, 9, 306, 58},

@@ -32,6 +32,8 @@ class CQuilletView : public platform::CWnd {
   enum HotRect : int { kHomepageLink = 31, kDataArea = 30 };
   // The hot rectangles by role (hit testing, clicks, cursors).
   static const std::array<DesignRect, kHotRectCount> kHotRects;
+  // The wide buttons' captions, drawn over the buttons.
+  static const std::array<DesignRect, 4> kWideCaptions;
 
   CQuilletView(CMyGlobal& global, CMainFrame* frame);
 

@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "tools/picturegen/LoggerPictures.h"
+#include "quillet/SkinPictureTable.h"
 
 namespace quillet {
 
@@ -15,10 +15,10 @@ const QImage& SkinPictures::Picture(int id) {
   auto found = pictures_.find(id);
   if (found != pictures_.end()) return found->second;
   QImage image(QStringLiteral(":/quillet/bitmap%1.png").arg(id));
-  const picturegen::LoggerPicture* info = picturegen::FindLoggerPicture(id);
+  const LoggerPicture* info = FindLoggerPicture(id);
   if (!image.isNull() && info != nullptr && info->Keyed) {
     image = image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = picturegen::KeyColour().rgb();
+    const QRgb key = KeyColour().rgb();
     for (int y = 0; y < image.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < image.width(); ++x) {
@@ -58,7 +58,7 @@ const QImage& SkinPictures::Cell(int id, int column, int row, int cell, QSize si
 QCursor SkinPictures::Cursor(int id) {
   const QPixmap pixmap(QStringLiteral(":/quillet/cursor%1.png").arg(id));
   if (pixmap.isNull()) return QCursor(Qt::ArrowCursor);
-  return QCursor(pixmap, picturegen::kMagnifierHotSpot, picturegen::kMagnifierHotSpot);
+  return QCursor(pixmap, kMagnifierHotSpot, kMagnifierHotSpot);
 }
 
 void SkinPictures::DropScaled() { scaled_.clear(); }

@@ -1,19 +1,17 @@
-// The skinned view composed off screen: every part lands where the design puts it (its
-// marker block, scaled), the key colour shows the skin, the current experiment's sensors
-// give labels and icons, and the cursor follows the tool and the homepage link.
+// The skinned view composed off screen: every part lands where the design puts it with
+// its frame (the frame itself, scaled as the view scales it, is found there), the key
+// colour shows the skin, the current experiment's sensors give labels and icons, and the
+// cursor follows the tool and the homepage link.
 #include <QDir>
 #include <QTest>
 
 #include "quillet/QuilletView.h"
 #include "quillet/SkinPictures.h"
+#include "quillet/tests/SkinPixels.h"
 #include "quillet/tests/StoreFixture.h"
-#include "tools/picturegen/LoggerPictures.h"
 
 namespace quillet_test {
 namespace {
-
-using picturegen::FindLoggerPicture;
-using picturegen::MarkerColour;
 
 struct Placed {
   int id;
@@ -32,19 +30,20 @@ const Placed kPlaced[] = {
     {144, 16, 0, 73, 544, 68, 24}, {145, 17, 0, 143, 544, 68, 24}, {146, 18, 0, 213, 544, 68, 24},
     {147, 19, 0, 283, 544, 68, 24}, {149, 20, -1, 366, 558, 104, 36}, {149, 21, -1, 474, 558, 104, 36},
     {149, 22, -1, 582, 558, 104, 36}, {149, 23, -1, 690, 558, 104, 36}, {138, 24, 0, 2, 480, 71, 118},
-    {154, 25, 0, 26, 68, 56, 56},  {131, -1, 0, 0, 0, 799, 599},
+    {154, 25, 0, 26, 68, 56, 56},
 };
 
-// Where the centre of picture `id`'s marker lands for a part placed at `p`.
-QPoint MarkerSpot(const Placed& p, QSize client) {
-  const auto* pic = FindLoggerPicture(p.id);
-  const QRect target = p.id == 131 ? QRect(QPoint(0, 0), client)
-                                   : CQuilletView::ScalePart(p.x, p.y, p.w, p.h, client);
-  const int fw = pic->Width / pic->Frames;
-  const double cx = pic->Marker.x() + pic->Marker.width() / 2.0;
-  const double cy = pic->Marker.y() + pic->Marker.height() / 2.0;
-  return QPoint(target.x() + static_cast<int>(cx * target.width() / fw),
-                target.y() + static_cast<int>(cy * target.height() / pic->Height));
+QRect Target(const Placed& p, QSize client) { return CQuilletView::ScalePart(p.x, p.y, p.w, p.h, client); }
+
+std::vector<int> Shown(const QImage& image, const Placed& p, QSize client) {
+  return FramesShown(image, QPoint(0, 0), p.id, Target(p, client), client);
+}
+
+// Whether the skin, scaled to the client, shows at the part's place.
+bool SkinAt(const QImage& image, const Placed& p, QSize client) {
+  const QRect target = Target(p, client);
+  const QImage skin = SkinPictures::Instance().Frame(131, 0, 1, client).copy(target);
+  return ShowsPicture(image, target.topLeft(), skin, Overdrawn(client));
 }
 
 class ViewTest : public ::testing::Test {
@@ -89,9 +88,13 @@ TEST_F(ViewTest, EveryPartLandsAtItsScaledPlaceWithItsFrame) {
     ASSERT_EQ(image.size(), client);
     for (const Placed& p : kPlaced) {
       const int frame = p.entry < 0 ? 0 : view_.ButtonState[static_cast<std::size_t>(p.entry)] + p.frameOffset;
-      EXPECT_EQ(At(image, MarkerSpot(p, client)), MarkerColour(p.id, frame).rgb())
+      EXPECT_EQ(Shown(image, p, client), std::vector<int>{frame})
           << "picture " << p.id << " entry " << p.entry << " frame " << frame;
     }
+    // The skin under the logo, which no part covers.
+    const QRect logo = CQuilletView::ScalePart(740, 70, 50, 44, client);
+    EXPECT_TRUE(ShowsPicture(image, logo.topLeft(), SkinPictures::Instance().Frame(131, 0, 1, client).copy(logo),
+                             QRegion()));
     if (client.width() == 799) {
       const QString dir = qEnvironmentVariable("QUILLET_VIEW_PNG_DIR");
       if (!dir.isEmpty()) image.save(dir + QStringLiteral("/view-799x599.png"));
@@ -101,24 +104,16 @@ TEST_F(ViewTest, EveryPartLandsAtItsScaledPlaceWithItsFrame) {
 
 TEST_F(ViewTest, HiddenPartsAndFramesOutsideTheirStripDrawNothing) {
   const QSize client(799, 599);
-  auto shows = [&](const QImage& image, const Placed& p) {
-    for (int f = 0; f < 8; ++f) {
-      if (At(image, MarkerSpot(p, client)) == MarkerColour(p.id, f).rgb()) return true;
-    }
-    return false;
-  };
+  auto shows = [&](const QImage& image, const Placed& p) { return !Shown(image, p, client).empty(); };
   view_.ButtonState.fill(0);
   view_.ButtonState[0] = 3;    // a strip of 3 frames
   view_.ButtonState[25] = 7;   // a strip of 7 frames
   view_.ButtonState[16] = -1;
   const QImage image = view_.Compose(client);
-  const QImage skin = SkinPictures::Instance().Frame(131, 0, 1, client);
   for (const Placed& p : kPlaced) {
     const bool hidden = p.entry == 0 || p.entry == 25 || p.entry == 16 || (p.id >= 140 && p.id <= 143) || p.id == 149;
     EXPECT_EQ(shows(image, p), !hidden) << "picture " << p.id << " entry " << p.entry;
-    if (hidden) {
-      EXPECT_EQ(At(image, MarkerSpot(p, client)), At(skin, MarkerSpot(p, client))) << p.id;
-    }
+    EXPECT_EQ(SkinAt(image, p, client), hidden) << p.id;
   }
   // The graph tools only in the graph display.
   for (int mode : {1, 2, 3}) {
@@ -175,7 +170,7 @@ TEST_F(ViewTest, SensorsGiveLabelsAndIcons) {
       SCOPED_TRACE(testing::Message() << "sensor " << k);
       EXPECT_EQ(view_.ButtonState[11 + k], c.labels[k] ? 1 : 0);
       const Placed label = kPlaced[11 + k];
-      EXPECT_EQ(At(image, MarkerSpot(label, client)) == MarkerColour(140 + k, 0).rgb(), c.labels[k]);
+      EXPECT_EQ(Shown(image, label, client), c.labels[k] ? std::vector<int>{0} : std::vector<int>{});
       if (c.icons[k]) {
         EXPECT_EQ(image.copy(icon(k)), cell(ids[k], k)) << "the cell of id " << ids[k];
       } else {

@@ -32,13 +32,6 @@ QImage NewImage(int w, int h, const QColor& fill) {
   return image;
 }
 
-void Marker(QPainter& p, const LoggerPicture& pic, int frame, int x0) {
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.fillRect(pic.Marker.translated(x0, 0), MarkerColour(pic.Id, frame));
-  p.restore();
-}
-
 QPen Pen(const QColor& c, qreal w) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
 // ---- Pictograms, drawn into a box centred on (0, 0) of about 26 x 26.
@@ -211,7 +204,6 @@ QImage ButtonStrip(const LoggerPicture& pic, const Pictogram& draw, bool small) 
     if (small) p.scale(0.75, 0.75);
     draw(p, kInk);
     p.restore();
-    Marker(p, pic, f, x0);
   }
   return image;
 }
@@ -267,7 +259,6 @@ QImage ToolStrip(const LoggerPicture& pic) {
       }
     }
     p.restore();
-    Marker(p, pic, f, x0);
   }
   return image;
 }
@@ -288,7 +279,6 @@ QImage LabelStrip(const LoggerPicture& pic) {
     p.drawRoundedRect(QRectF(x0 + 1, 1, fw - 2, pic.Height - 2), 6, 6);
     const char16_t letter[2] = {static_cast<char16_t>(u'A' + k), 0};
     DrawTextCentred(p, QPoint(x0 + 11, 11), letter, 2, QColor(255, 255, 255));
-    Marker(p, pic, f, x0);
   }
   return image;
 }
@@ -341,7 +331,6 @@ QImage ModeStrip(const LoggerPicture& pic) {
         break;
     }
     p.restore();
-    Marker(p, pic, f, x0);
   }
   return image;
 }
@@ -367,7 +356,6 @@ QImage WideButtonStrip(const LoggerPicture& pic) {
     p.drawRoundedRect(body, 12, 12);
     p.setPen(QPen(QColor(255, 255, 255), 1));
     p.drawLine(body.left() + 10, body.top() + 2, body.right() - 10, body.top() + 2);
-    Marker(p, pic, f, x0);
   }
   return image;
 }
@@ -427,7 +415,6 @@ QImage MascotStrip(const LoggerPicture& pic) {
     p.drawRect(QRect(22, 96, 9, 5));
     p.drawRect(QRect(39, 96, 9, 5));
     p.restore();
-    Marker(p, pic, f, x0);
   }
   return image;
 }
@@ -452,7 +439,6 @@ QImage DialStrip(const LoggerPicture& pic) {
     p.setPen(QPen(kNavy, 1));
     p.setBrush(QColor(250, 252, 255));
     p.drawEllipse(c, 11, 11);
-    Marker(p, pic, f, x0);
   }
   return image;
 }
@@ -530,7 +516,6 @@ QImage Skin(const LoggerPicture& pic) {
   DrawText(p, QPoint(80, 531), u"MODE", 1, QColor(90, 110, 160));
   p.setPen(QPen(QColor(120, 140, 200), 1));
   p.drawLine(QPointF(150, 591.5), QPointF(298, 591.5));
-  Marker(p, pic, 0, 0);
   return image;
 }
 

@@ -1,6 +1,6 @@
 // Runs a program on the current X display and saves a picture of the whole screen once
-// the logger's skin shows (its marker block is on the screen), then ends the program as a
-// session end would (SIGTERM) and waits for it.
+// the logger's skin shows (a piece of the built skin picture is on the screen), then ends
+// the program as a session end would (SIGTERM) and waits for it.
 //
 //   screengrab --out FILE [--timeout SECONDS] -- PROGRAM [ARGUMENTS...]
 //
@@ -17,28 +17,45 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
-#include "tools/picturegen/LoggerPictures.h"
+#include "tools/screenshot/FindPicture.h"
 
 namespace {
 
-// Whether the skin's marker block shows anywhere on the screen.
-bool SkinShows(const QImage& screen) {
-  const picturegen::LoggerPicture* skin = picturegen::FindLoggerPicture(131);
-  const QRgb marker = picturegen::MarkerColour(131, 0).rgb();
-  const int side = std::min(skin->Marker.width(), skin->Marker.height()) - 2;
-  for (int y = 0; y + side <= screen.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-    for (int x = 0; x + side <= screen.width(); ++x) {
-      if ((line[x] | 0xFF000000u) != marker) continue;
-      bool block = true;
-      for (int dy = 0; dy < side && block; ++dy) {
-        for (int dx = 0; dx < side && block; ++dx) block = (screen.pixel(x + dx, y + dy) | 0xFF000000u) == marker;
-      }
-      if (block) return true;
+// The sizes of the windows shown on the screen, and of their children (a window manager
+// puts a program's window into a frame of its own).
+std::set<std::pair<int, int>> WindowSizes(xcb_connection_t* c) {
+  std::set<std::pair<int, int>> sizes;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  auto children = [&](xcb_window_t parent) {
+    std::vector<xcb_window_t> list;
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr)) {
+      const xcb_window_t* w = xcb_query_tree_children(tree);
+      list.assign(w, w + xcb_query_tree_children_length(tree));
+      free(tree);
     }
+    return list;
+  };
+  auto add = [&](xcb_window_t w) {
+    if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr)) {
+      sizes.emplace(g->width, g->height);
+      free(g);
+    }
+  };
+  for (xcb_window_t top : children(root)) {
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr);
+    const bool viewable = a != nullptr && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(a);
+    if (!viewable) continue;
+    add(top);
+    for (xcb_window_t w : children(top)) add(w);
   }
-  return false;
+  return sizes;
 }
 
 // Presses and releases Escape in the window that has the keyboard focus.
@@ -96,6 +113,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: screengrab --out FILE [--timeout SECONDS] -- PROGRAM [ARGUMENTS...]\n");
     return 2;
   }
+  const QImage skin(QStringLiteral(QUILLET_SKIN_PICTURE));
+  if (skin.isNull()) {
+    std::fprintf(stderr, "screengrab: cannot read the skin picture %s\n", QUILLET_SKIN_PICTURE);
+    return 1;
+  }
+  // The piece of the skin to look for, by the size of the window it would fill.
+  std::map<std::pair<int, int>, QImage> logos;
   qputenv("QT_QPA_PLATFORM", "xcb");
   QGuiApplication app(argc, argv);
   xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
@@ -114,8 +138,20 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     if (program.state() == QProcess::NotRunning) break;
     const QImage screen = app.primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    if (SkinShows(screen)) {
-      // One more frame, so that what was drawn with the marker has settled.
+    bool shows = false;
+    for (const auto& size : WindowSizes(xcb)) {
+      if (size.first < 100 || size.second < 100) continue;
+      auto logo = logos.find(size);
+      if (logo == logos.end()) {
+        logo = logos.emplace(size, screenshot::SkinLogo(skin, QSize(size.first, size.second))).first;
+      }
+      if (screenshot::FindPicture(screen, logo->second).x() >= 0) {
+        shows = true;
+        break;
+      }
+    }
+    if (shows) {
+      // One more frame, so that what was drawn with the skin has settled.
       QThread::msleep(300);
       saved = app.primaryScreen()->grabWindow(0).toImage().save(out, "PNG");
       break;

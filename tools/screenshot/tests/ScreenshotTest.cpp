@@ -1,6 +1,7 @@
 // The logger on a virtual X server, pictured by the screenshot tool: the picture has the
 // screen's size, and the skin and every part shown at the start sit where the design puts
-// them (their marker blocks), with the frame each part starts in. Glyphs are not compared.
+// them, with the frame each part starts in (the frames themselves are found there).
+// Glyphs are not compared.
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -8,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/picturegen/LoggerPictures.h"
+#include "quillet/QuilletView.h"
+#include "quillet/SkinPictures.h"
+#include "quillet/tests/SkinPixels.h"
+#include "tools/screenshot/FindPicture.h"
 
 namespace {
-
-using picturegen::FindLoggerPicture;
-using picturegen::MarkerColour;
 
 struct Part {
   int id;
@@ -52,27 +53,19 @@ TEST(ScreenshotTest, TheLoggersWindowOnAVirtualXServer) {
   ASSERT_EQ(tool.exitCode(), 0) << "the tool failed, or the logger did not end cleanly";
   const QImage shot = QImage(png).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(shot.size(), QSize(1024, 768));
-  // The skin's marker gives the client's place on the screen.
-  const QRgb skinMarker = MarkerColour(131, 0).rgb();
-  QPoint marker(-1, -1);
-  for (int y = 0; y < shot.height() && marker.x() < 0; ++y) {
-    for (int x = 0; x < shot.width(); ++x) {
-      if ((shot.pixel(x, y) | 0xFF000000u) == skinMarker) {
-        marker = QPoint(x, y);
-        break;
-      }
-    }
-  }
-  ASSERT_GE(marker.x(), 0) << "no skin on the screen";
-  const QPoint origin = marker - FindLoggerPicture(131)->Marker.topLeft();
+  // A piece of the skin that nothing covers gives the client's place on the screen; at
+  // the client's first size of 799 x 599 a design unit is a pixel.
+  const QSize client(quillet::CQuilletView::kDesignWidth, quillet::CQuilletView::kDesignHeight);
+  const QImage& skin = quillet::SkinPictures::Instance().Picture(131);
+  ASSERT_EQ(skin.size(), client);
+  const QPoint logo = screenshot::FindPicture(shot, skin.copy(screenshot::kSkinLogo));
+  ASSERT_GE(logo.x(), 0) << "no skin on the screen";
+  const QPoint origin = logo - screenshot::kSkinLogo.topLeft();
   for (const Part& p : kParts) {
-    const auto* pic = FindLoggerPicture(p.id);
-    const int fw = pic->Width / pic->Frames;
-    // At the client's first size of 799 x 599 a design unit is a pixel.
-    const QPoint spot = origin + QPoint(p.x + (pic->Marker.x() + pic->Marker.width() / 2) * p.w / fw,
-                                        p.y + (pic->Marker.y() + pic->Marker.height() / 2) * p.h / pic->Height);
-    const bool found = (shot.pixel(spot) | 0xFF000000u) == MarkerColour(p.id, 0).rgb();
-    EXPECT_EQ(found, p.shown) << "picture " << p.id << " at " << p.x << "," << p.y;
+    const QRect target = quillet::CQuilletView::ScalePart(p.x, p.y, p.w, p.h, client);
+    EXPECT_EQ(quillet_test::FramesShown(shot, origin, p.id, target, client),
+              p.shown ? std::vector<int>{0} : std::vector<int>{})
+        << "picture " << p.id << " at " << p.x << "," << p.y;
   }
 }
 
