@@ -79,9 +79,12 @@ void DrawIconCell(QPainter& p, const QRect& cell, int sensorId, const SensorLook
   p.setPen(QPen(base.darker(130), 2));
   p.setBrush(base.lighter(165));
   p.drawRoundedRect(QRectF(cell).adjusted(3, 3, -3, -3), 7, 7);
+  // Both lines at double size: the device pages shrink a cell to about two thirds, where
+  // single pixels no longer read ("1" turns into a dash).
   const QString label = Label(sensorId, sensor);
-  DrawTextCentred(p, QPoint(centre.x(), cell.top() + 19), label, FittingScale(label, 37, 2), base.darker(220));
-  DrawTextCentred(p, QPoint(centre.x(), cell.top() + 35), QString::number(sensorId), 1, QColor(70, 70, 70));
+  DrawTextCentred(p, QPoint(centre.x(), cell.top() + 15), label, FittingScale(label, 37, 2), base.darker(220));
+  const QString number = QString::number(sensorId);
+  DrawTextCentred(p, QPoint(centre.x(), cell.top() + 32), number, FittingScale(number, 37, 2), QColor(50, 50, 50));
 }
 
 }  // namespace

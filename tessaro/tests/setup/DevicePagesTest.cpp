@@ -241,6 +241,32 @@ class InterfacePageTest : public InterfaceFixture {
   std::vector<EmulatedInterface*> lines_;
 };
 
+// The tallest run of pixel rows with ink in the lower middle of a channel icon, where the
+// sensor's number stands under its unit (the outline left out).
+int NumberInkRows(const QImage& icon) {
+  int best = 0;
+  int run = 0;
+  for (int y = icon.height() / 2; y < icon.height() * 88 / 100; ++y) {
+    bool ink = false;
+    for (int x = icon.width() / 5; x < icon.width() * 4 / 5; ++x) ink = ink || qGray(icon.pixel(x, y)) < 110;
+    run = ink ? run + 1 : 0;
+    best = std::max(best, run);
+  }
+  return best;
+}
+
+TEST_F(InterfacePageTest, ChannelIconsShowTheSensorNumberLegibly) {
+  // At the page's icon size a digit of single pixels shrinks to a smudge of three or four
+  // rows ("1" reads as a dash); a readable one keeps most of its seven.
+  Connect(emulator::kMirel, {{1, 11, 5, 0}});
+  for (int channel : {0, 1, 2}) {
+    const QImage icon = Page().GetDlgItem(P::IDC_ICON0 + channel)->Widget()->grab().toImage();
+    EXPECT_GE(NumberInkRows(icon), 6) << "channel " << channel << " at " << icon.width() << " x " << icon.height();
+  }
+  const QImage empty = Page().GetDlgItem(P::IDC_ICON0 + 3)->Widget()->grab().toImage();
+  EXPECT_EQ(NumberInkRows(empty), 0);
+}
+
 TEST_F(InterfacePageTest, IconsShowTheSensorsAndOnlyChannelsWithASensorCanBeChosen) {
   Connect(emulator::kMirel, {{1, 0, 5, 0}});
   CDevicePage1& page = Page();
