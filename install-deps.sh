@@ -23,6 +23,8 @@ packages=(
   locales
   # the logger's screenshot tool: a virtual X server, the fonts the window names
   xvfb xauth fonts-liberation2 libxcb1-dev
+  # Hangul: the Korean texts of the windows and the printed report, found by fontconfig
+  fonts-nanum
 )
 
 missing=()

@@ -4,6 +4,7 @@
 // poppler reads back.
 #include <QBuffer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -473,6 +474,55 @@ TEST_F(OutputTest, PrintActionAsATable) {
     EXPECT_EQ(QFileInfo::exists(pdf), c.printed);
     EXPECT_FALSE(QFileInfo::exists(File("missing")));
     if (c.printed) ExpectPrintedPage(pdf, File("report.png"), c.pictureShown);
+  }
+}
+
+// The fonts pdffonts lists as embedded, without their subset tags.
+QStringList EmbeddedFonts(const QString& pdf) {
+  using namespace std::chrono_literals;
+  QByteArray table;
+  if (testsupport::RunProgram(QStringLiteral("pdffonts"), {pdf}, 60s, &table) != 0) return {};
+  QStringList embedded;
+  // name, type (may hold blanks), encoding, emb, sub, uni, object, generation; two header lines.
+  const QStringList lines = QString::fromUtf8(table).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (const QString& line : lines.mid(2)) {
+    const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (f.size() >= 7 && f.at(f.size() - 5) == QLatin1String("yes")) embedded << f.front().section(QLatin1Char('+'), -1);
+  }
+  return embedded;
+}
+
+TEST_F(OutputTest, KoreanCommentPrintsInAnEmbeddedHangulFont) {
+  const QString comment = QStringLiteral("물을 5분 동안 가열했다\r\n온도가 올라간다");
+  const QString pdf = File("korean.pdf");
+  view_->PicturePath = Picture();
+  {
+    const platform::ScopedModalHook modal([&](platform::CDialog& d) { AnswerPreview(d, comment); });
+    const platform::ScopedPrintDialogHook print([&](platform::CPrintDialog& d) { PrintToPdf(d, pdf); });
+    ClickPrint();
+  }
+  ExpectPrintedPage(pdf, File("korean.png"), true);
+  // A font of the families that cover Korean is embedded.
+  QStringList hangul;
+  for (const QString& family : QFontDatabase::families(QFontDatabase::Korean)) hangul << QString(family).remove(u' ');
+  const QStringList embedded = EmbeddedFonts(pdf);
+  const bool found = std::any_of(embedded.begin(), embedded.end(), [&](const QString& name) {
+    return std::any_of(hangul.begin(), hangul.end(), [&](const QString& f) { return name.startsWith(f); });
+  });
+  EXPECT_TRUE(found) << "embedded: " << embedded.join(u", ").toStdString()
+                     << "; Korean families: " << hangul.join(u", ").toStdString();
+  // The text reads back: each character has a glyph and its meaning in the file. Blanks
+  // are left out: a blank drawn in the fallback font reads back as a control character.
+  using namespace std::chrono_literals;
+  QByteArray text;
+  ASSERT_EQ(testsupport::RunProgram(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, 60s, &text), 0);
+  auto visible = [](QString s) {
+    s.removeIf([](QChar c) { return c.unicode() <= 0x20; });
+    return s;
+  };
+  const QString read = visible(QString::fromUtf8(text));
+  for (const QString& line : comment.split(QStringLiteral("\r\n"))) {
+    EXPECT_TRUE(read.contains(visible(line))) << line.toStdString() << " not in: " << read.toStdString();
   }
 }
 
