@@ -122,6 +122,7 @@ void CDataDlg::ChangeLanguage() {
   };
   static constexpr Column kColumns[] = {{22, u"Index", 50},  {23, u"Name", 160},   {24, u"Setting", 60},
                                         {25, u"Sensor", 60}, {26, u"Current", 60}, {27, u"Note", 50}};
+  static_assert(std::size(kColumns) == kColumnCount);
   int c = 0;
   for (const Column& column : kColumns) list_->InsertColumn(c++, Text26(column.item, column.heading), LVCFMT_CENTER, column.width);
 }
