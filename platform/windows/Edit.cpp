@@ -19,6 +19,20 @@ using Notify = std::function<void(int)>;
 
 bool IsLineBreak(QChar c) { return c == QLatin1Char('\n') || c == QChar(QChar::ParagraphSeparator); }
 
+// Whether a key types its text, as the text control decides it: a format character (a
+// joiner, a direction mark) even with Ctrl held, otherwise nothing with Ctrl or Ctrl+Shift.
+// Everything but a control character counts, a tab included: the first unit of a pair and
+// a format character are not printable, and are typed all the same.
+bool TypesText(const QKeyEvent& event) {
+  const QString text = event.text();
+  if (text.isEmpty()) return false;
+  const QChar first = text.at(0);
+  if (first.category() == QChar::Other_Format) return true;
+  const Qt::KeyboardModifiers modifiers = event.modifiers();
+  if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) return false;
+  return first.category() != QChar::Other_Control || first == QLatin1Char('\t');
+}
+
 // The limit of a single-line edit. The line control hands every change to its validator
 // with the cursor after the new text, so the excess is cut just before the cursor: from
 // what was typed, pasted or dropped, never from what was there.
@@ -86,8 +100,7 @@ class TextEdit final : public QPlainTextEdit {
     }
     if (Limit > 0 && !isReadOnly()) {
       const QString typed = enter ? QStringLiteral("\n") : event->text();
-      const bool inserts = enter || (!typed.isEmpty() && (typed.at(0).isPrint() || typed.at(0) == QLatin1Char('\t')));
-      if (inserts && CEdit::LimitLength(typed) > Room()) {
+      if ((enter || TypesText(*event)) && CEdit::LimitLength(typed) > Room()) {
         event->accept();  // the system's edit stops typing at its limit
         return;
       }

@@ -1,5 +1,6 @@
 #include "tessaro/dialogs/DataDlg.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -121,18 +122,33 @@ void CDataDlg::ChangeLanguage() {
   };
   static constexpr Column kColumns[] = {{22, u"Index", 50},  {23, u"Name", 160},   {24, u"Setting", 60},
                                         {25, u"Sensor", 60}, {26, u"Current", 60}, {27, u"Note", 50}};
+  static_assert(std::size(kColumns) == kColumnCount);
   int c = 0;
   for (const Column& column : kColumns) list_->InsertColumn(c++, Text26(column.item, column.heading), LVCFMT_CENTER, column.width);
 }
 
-void CDataDlg::WriteRow(int row, const Experiment& e) {
+std::array<QString, CDataDlg::kColumnCount> CDataDlg::RowTexts(int row, const Experiment& e) {
   const LibraryBuffer* b = TheApp().Buffer();
-  list_->InsertItem(row, Format(u"%02d", row + 1));
-  list_->SetItemText(row, 1, GetText(e.Name));
-  list_->SetItemText(row, 2, Format(u"%d", e.InfoCount));
-  list_->SetItemText(row, 3, Format(u"%d", e.SensorCount));
-  list_->SetItemText(row, 4, b != nullptr && row == b->CurrentExperiment ? QStringLiteral("O") : QString());
-  list_->SetItemText(row, 5, QString());
+  return {Format(u"%02d", row + 1),
+          GetText(e.Name),
+          Format(u"%d", e.InfoCount),
+          Format(u"%d", e.SensorCount),
+          b != nullptr && row == b->CurrentExperiment ? QStringLiteral("O") : QString(),
+          QString()};
+}
+
+void CDataDlg::WriteRow(int row, const Experiment& e) {
+  const std::array<QString, kColumnCount> texts = RowTexts(row, e);
+  list_->InsertItem(row, texts[0]);
+  for (int c = 1; c < kColumnCount; ++c) list_->SetItemText(row, c, texts[static_cast<std::size_t>(c)]);
+}
+
+void CDataDlg::RewriteRow(int row, const Experiment& e) {
+  // A list emptied meanwhile (a language change) gets the row back whole at its next
+  // refresh; a row written into it now would stand alone, at the wrong place.
+  if (row < 0 || row >= list_->GetItemCount() || list_->GetColumnCount() < kColumnCount) return;
+  const std::array<QString, kColumnCount> texts = RowTexts(row, e);
+  for (int c = 0; c < kColumnCount; ++c) list_->SetItemText(row, c, texts[static_cast<std::size_t>(c)]);
 }
 
 void CDataDlg::RefreshList() {
@@ -372,8 +388,9 @@ void CDataDlg::OnBnClickedTitle() {
   if (code != IDOK || (e = TheApp().ExperimentAt(selected)) == nullptr) return;
   SetText(e->Name, dialog.Title);
   SetDlgItemText(IDC_NAME, Format(u"%s", GetText(e->Name)));
-  list_->DeleteItem(selected);
-  WriteRow(selected, *e);
+  // Written again in place: a row deleted and inserted would take the list's highlight
+  // to the next row while the selection stays here.
+  RewriteRow(selected, *e);
 }
 
 void CDataDlg::Refuse(int item, const QString& text, unsigned style) {

@@ -5,6 +5,9 @@
 // Escape, destroyed by the library; the object deletes itself once its window is gone.
 // Its own changes reach its list through library event code 8, which its 250 ms timer
 // takes.
+#include <QString>
+
+#include <array>
 #include <functional>
 
 #include "platform/windows/Dialog.h"
@@ -37,6 +40,7 @@ class CDataDlg : public platform::CDialog {
     IDC_CLEAR = 9002,
     kTimerId = 1,
     kTimerMs = 250,
+    kColumnCount = 6,
   };
   static const platform::DialogTemplate kTemplate;
 
@@ -84,7 +88,11 @@ class CDataDlg : public platform::CDialog {
   bool ListMovedDuring(int madeAt, int selected);
   void EnableWindowOf(int id, bool enable);
   void ResetSelection();
+  // The six columns of an experiment's row.
+  static std::array<QString, kColumnCount> RowTexts(int row, const Experiment& e);
   void WriteRow(int row, const Experiment& e);
+  // The texts of a row the list holds, written again in place; nothing for a row it lacks.
+  void RewriteRow(int row, const Experiment& e);
   void Refuse(int item, const QString& text, unsigned style);
   // Runs a handler that may run modal loops: a destruction meanwhile waits for its end.
   void Handle(const std::function<void()>& handler);

@@ -1,7 +1,5 @@
 #include "tessaro/setup/DeviceChannelPage.h"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <mutex>
 #include <utility>
@@ -107,8 +105,8 @@ bool CDeviceChannelPage::OnInitDialog() {
   On(IDC_DECIMALS, CBN_SELENDOK, [this] { OnSelectDecimals(); });
   On(IDC_RANGE, CBN_SELENDOK, [this] { OnSelectRange(); });
   On(IDC_INVERSION, BN_CLICKED, [this] { OnInversion(); });
-  On(IDC_UNIT_CHANGE, BN_CLICKED, [this] { OnUnitChange(); });
-  On(IDC_CALIBRATION, BN_CLICKED, [this] { OnCalibration(); });
+  On(IDC_UNIT_CHANGE, BN_CLICKED, [this] { RunDialogHandler([this] { OnUnitChange(); }); });
+  On(IDC_CALIBRATION, BN_CLICKED, [this] { RunDialogHandler([this] { OnCalibration(); }); });
 
   ChangeLanguage();
   SelectDevice(-1);
@@ -280,9 +278,21 @@ void CDeviceChannelPage::OnInversion() {
   WriteChannel([factor](ChannelInfo& c) { Put(c.CalibrationFactor, factor); });
 }
 
+bool CDeviceChannelPage::StillShows(const ShownSensor& shown) const {
+  if (!HasWindow() || Device != shown.Device || Channel != shown.Channel) return false;
+  ChannelInfo* channel = ShownChannel();
+  return channel == shown.Record && channel != nullptr && Get(channel->SensorId) == shown.SensorId;
+}
+
+CDeviceChannelPage::ShownSensor CDeviceChannelPage::Showing() const {
+  ChannelInfo* channel = ShownChannel();
+  return {Device, Channel, channel, channel != nullptr ? Get(channel->SensorId) : 0};
+}
+
 void CDeviceChannelPage::OnUnitChange() {
   ChannelInfo* channel = ShownChannel();
   if (channel == nullptr) return;
+  const ShownSensor opened = Showing();
   const CTessaroApp& app = TheApp();
   CUnitChangeDlg dialog(this);
   dialog.FormulaKind = Get(channel->ConversionKind);
@@ -299,6 +309,9 @@ void CDeviceChannelPage::OnUnitChange() {
     if (listed != dialog.Unit) dialog.SensorUnit = listed;
   }
   if (dialog.DoModal() != IDOK) return;
+  // The receive thread may have put another sensor in the channel, or taken it away,
+  // while the dialog was open: the new values were chosen for the one it showed.
+  if (!StillShows(opened)) return;
   const int kind = dialog.FormulaKind;
   const float a = kind != 0 ? dialog.A : Get(channel->ConversionA);
   const float b = kind != 0 ? dialog.B : Get(channel->ConversionB);
@@ -322,6 +335,7 @@ void CDeviceChannelPage::OnUnitChange() {
 void CDeviceChannelPage::OnCalibration() {
   ChannelInfo* channel = ShownChannel();
   if (channel == nullptr) return;
+  const ShownSensor opened = Showing();
   CTessaroApp& app = TheApp();
   CZeroDlg dialog(this);
   FillCalibration(dialog, *channel);
@@ -329,13 +343,12 @@ void CDeviceChannelPage::OnCalibration() {
   const int target = ZeroSettingTarget();
   sensorPicture_.SetBlink(true);
   app.ZeroSettingMode(kind, target, 1);
-  const QPointer<QWidget> window(Widget());
   dialog.DoModal();
   app.ZeroSettingMode(kind, target, 0);
-  if (window.isNull()) return;  // the page went during the dialog
+  if (!HasWindow()) return;  // the page went during the dialog
   sensorPicture_.SetBlink(false);
   sensorPicture_.Invalidate(false);
-  AfterCalibration();
+  if (StillShows(opened)) AfterCalibration();
 }
 
 void CDeviceChannelPage::GetSettings() {

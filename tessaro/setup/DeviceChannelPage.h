@@ -139,6 +139,17 @@ class CDeviceChannelPage : public CDevicePage, public ExperimentPageOwner {
   void WriteChannel(Write write);
 
  private:
+  // The channel a dialog was opened for, and the sensor it held then.
+  struct ShownSensor {
+    int Device;
+    int Channel;
+    ChannelInfo* Record;
+    int SensorId;
+  };
+  ShownSensor Showing() const;
+  // Whether the page still shows that channel with that sensor in it.
+  bool StillShows(const ShownSensor& shown) const;
+
   int deviceType_;
   CExperimentPage* experiment_ = nullptr;
   std::array<CMyIconStatic, kChannels> icons_;

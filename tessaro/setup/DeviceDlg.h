@@ -48,6 +48,9 @@ class CDeviceDlg : public platform::CDialog {
   void OnCancel() override { OnBnClickedCancel(); }
   // Stops the timer and destroys the pages, then the window (the object goes with it).
   bool DestroyWindow() override;
+  // Runs a page's handler that waits in a modal dialog as a handler of this window: the
+  // timer leaves the event codes until it has ended.
+  void RunPageHandler(const std::function<void()>& handler) { RunHandler(handler); }
 
   // Makes page `index` (0 Interface, 1 USB Sensor) for `owner`; tests put their own in.
   using PageMaker = std::function<CDevicePage*(int index, CDeviceDlg* owner)>;

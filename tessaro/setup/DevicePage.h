@@ -3,6 +3,8 @@
 // Sensor page) and of the experiment mode page inside each: the settings a page collects
 // for OK, the device it shows, and the mode switch of the automatic mode choice.
 // Pages are child dialogs that delete themselves once their window is gone.
+#include <functional>
+
 #include "platform/windows/Dialog.h"
 
 namespace tessaro {
@@ -69,9 +71,14 @@ class CDevicePage : public platform::CDialog {
   virtual void ChangeLanguage() {}
 
  protected:
-  void PostNcDestroy() override { delete this; }
+  // A handler of ours in a modal loop still uses the object: it goes when the handler ends.
+  void PostNcDestroy() override { DeleteWhenIdle(); }
 
   CDeviceDlg* Owner() const { return owner_; }
+  // Runs a handler that opens a modal dialog inside the owner's handler too: the device
+  // manager then leaves its event codes until the dialog has closed, so that no device
+  // change rebuilds the live record under it.
+  void RunDialogHandler(const std::function<void()>& handler);
 
  private:
   CDeviceDlg* owner_;

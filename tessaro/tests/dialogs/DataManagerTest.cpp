@@ -445,6 +445,66 @@ TEST_F(DataManagerTest, DescriptionRoundTripsAndCancelLeavesTheTexts) {
   EXPECT_EQ(dm_->SelectedExperiment, 0);
 }
 
+// The row the user sees highlighted, -1 for none.
+int Highlighted(CListCtrl* list) {
+  auto* view = qobject_cast<QTreeWidget*>(list->Widget());
+  const QList<QTreeWidgetItem*> selected = view->selectedItems();
+  return selected.size() == 1 ? view->indexOfTopLevelItem(selected.front()) : -1;
+}
+
+TEST_F(DataManagerTest, TitleKeepsTheHighlightSelectionCombosAndCodeSoDeleteTakesTheRowShown) {
+  for (const char* name : {"One", "Two", "Three"}) MyAddExperiment(100, QString::fromUtf8(name));
+  ConnectInterfaces({2});
+  TheApp().AddLiveSettingsAndSensors(0, Live().StopCount);  // for the combos
+  buffer_.CurrentExperiment = 2;
+  Remake();
+  ClickRow(list_, 0);
+  ASSERT_EQ(dm_->SelectedExperiment, 0);
+  ASSERT_EQ(Highlighted(list_), 0);
+  const QStringList settings = Entries(Settings());
+  const QStringList sensors = Entries(Sensors());
+  const int setting = Settings()->GetCurSel();
+  const QString info = Info();
+  buffer_.EventCode = 6;  // a code for the device manager, not yet taken
+
+  Press(CDataDlg::IDC_TITLE, Retitle(QStringLiteral("Renamed")));
+  EXPECT_EQ(Rows(list_), QStringList({"01|Renamed|1|2||", "02|Two|0|0||", "03|Three|0|0|O|"}));
+  EXPECT_EQ(Highlighted(list_), 0);
+  EXPECT_EQ(list_->GetSelectionMark(), 0);
+  EXPECT_EQ(dm_->SelectedExperiment, 0);
+  EXPECT_EQ(dm_->GetDlgItemText(CDataDlg::IDC_NAME), QStringLiteral("Renamed"));
+  EXPECT_EQ(Entries(Settings()), settings);
+  EXPECT_EQ(Entries(Sensors()), sensors);
+  EXPECT_EQ(Settings()->GetCurSel(), setting);
+  EXPECT_EQ(Info(), info);
+  EXPECT_EQ(buffer_.EventCode, 6);
+  buffer_.EventCode = 0;
+
+  // Delete acts on the row the user sees chosen: the renamed one.
+  Press(CDataDlg::IDC_DELETE);
+  ASSERT_TRUE(ListShows(2));
+  EXPECT_EQ(Rows(list_), QStringList({"01|Two|0|0||", "02|Three|1|2|O|"}));
+}
+
+TEST_F(DataManagerTest, ALanguageChangeDuringTheTitleLeavesNoPartialRow) {
+  for (const char* name : {"One", "Two", "Three"}) MyAddExperiment(100, QString::fromUtf8(name));
+  buffer_.CurrentExperiment = 1;
+  Remake();
+  ClickRow(list_, 1);
+  ASSERT_EQ(dm_->SelectedExperiment, 1);
+  Press(CDataDlg::IDC_TITLE, [&](CDialog& d) {
+    ASSERT_EQ(TheApp().LoadResourceString(root_.Path() + QStringLiteral("/Config/Lang/Default"), 1042), 1);
+    TheApp().ModelessWindowOf(kDataManagerWindow)->ChangeLanguage();
+    Retitle(QStringLiteral("Renamed"))(d);
+  });
+  EXPECT_EQ(GetText(ExperimentAt(1).Name), QStringLiteral("Renamed"));
+  EXPECT_EQ(dm_->GetDlgItemText(CDataDlg::IDC_NAME), QStringLiteral("Renamed"));
+  // The rows come back whole at the next refresh, in the new language's columns.
+  EXPECT_EQ(Rows(list_), QStringList());
+  Remake();
+  EXPECT_EQ(Rows(list_), QStringList({"01|One|0|0||", "02|Renamed|0|0|O|", "03|Three|0|0||"}));
+}
+
 // ---- The timer, the language, the window's life ---------------------------------------------------
 
 TEST_F(DataManagerTest, TheTimerTakesOnlyCodeEight) {

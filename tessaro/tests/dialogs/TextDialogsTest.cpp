@@ -2,6 +2,8 @@
 // through the data manager's button: lengths at the fields' limits, typed, pasted and
 // dropped at the edits' limits, line breaks as CR LF, Cancel.
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 
 #include "tessaro/dialogs/DescriptDlg.h"
 #include "tessaro/dialogs/TitleDlg.h"
@@ -151,6 +153,44 @@ TEST_F(DescriptionDialogTest, PastesAreCutAtTheLimitNeverInsideAPair) {
   });
   EXPECT_EQ(GetText(E().UserName), Letters(28) + QStringLiteral("x") + smile);
   EXPECT_EQ(GetText(E().Result), Letters(4090) + QStringLiteral("ab\r\nc"));
+}
+
+// Keys whose text starts with a pair or a format character, and input-method commits,
+// stop at the limit too: an edit holding more than its field would lose the whole edit.
+TEST_F(DescriptionDialogTest, KeysAndInputMethodCommitsAtTheLimitKeepTheTextTakeable) {
+  const QString smile = QStringLiteral("\U0001F600");
+  const QString joiner = QString(QChar(0x200D));
+  const auto key = [](CWnd* edit, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(edit->Widget(), &press);
+  };
+  const auto commit = [](CWnd* edit, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(edit->Widget(), &event);
+  };
+  SetText(E().Object, u"old object");
+  SetText(E().Result, u"old result");
+  Describe([&](CDialog& d) {
+    CWnd* object = d.GetDlgItem(CDescriptDlg::IDC_OBJECT);
+    d.SetDlgItemText(CDescriptDlg::IDC_OBJECT, Letters(4094));
+    object->Widget()->setFocus();
+    QTest::keyClick(object->Widget(), Qt::Key_End, Qt::ControlModifier);
+    key(object, smile);   // would be 4096
+    key(object, joiner);  // 4095: fits
+    key(object, joiner);  // would be 4096
+    EXPECT_EQ(d.GetDlgItemText(CDescriptDlg::IDC_OBJECT), Letters(4094) + joiner);
+
+    CWnd* result = d.GetDlgItem(CDescriptDlg::IDC_RESULT);
+    d.SetDlgItemText(CDescriptDlg::IDC_RESULT, Letters(4094));
+    result->Widget()->setFocus();
+    QTest::keyClick(result->Widget(), Qt::Key_End, Qt::ControlModifier);
+    commit(result, smile);                          // the pair does not fit
+    commit(result, QStringLiteral("x") + smile);  // the x does
+    EXPECT_EQ(d.GetDlgItemText(CDescriptDlg::IDC_RESULT), Letters(4094) + QStringLiteral("x"));
+  });
+  EXPECT_EQ(GetText(E().Object), Letters(4094) + joiner);
+  EXPECT_EQ(GetText(E().Result), Letters(4094) + QStringLiteral("x"));
 }
 
 TEST_F(DescriptionDialogTest, CancelLeavesTheExperimentsTexts) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -503,6 +504,137 @@ TEST_F(InterfacePageTest, CalibrationRunsTheDialogWhileTheInterfaceSetsItsZero) 
   EXPECT_FALSE(page.SensorPicture().IsBlinking());
   EXPECT_EQ(Read(Device(0).RunState), 0) << "and stops after the dialog";
   EXPECT_EQ(Read(Channel(0, 1).CalibrationFactor), 1.0f) << "a calibration changes no channel record";
+}
+
+// Counts the device manager's timer ticks from its construction on; each is counted after
+// the manager's own handler has run.
+class ManagerTicks {
+ public:
+  explicit ManagerTicks(CDeviceDlg& manager) {
+    for (QTimer* timer : manager.Widget()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+      if (timer->interval() == CDeviceDlg::kTimerMs) {
+        connections_.push_back(QObject::connect(timer, &QTimer::timeout, [this] { ++count_; }));
+      }
+    }
+  }
+  ~ManagerTicks() {
+    for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
+  }
+  // Two ticks: at least one whole tick of the manager since now.
+  bool AfterTwo() {
+    return PumpUntil([&] { return count_ >= 2; });
+  }
+
+ private:
+  int count_ = 0;
+  std::vector<QMetaObject::Connection> connections_;
+};
+
+struct SwapCase {
+  const char* what;
+  std::vector<int> sensorsDuringDialog;
+  bool unitTaken;  // channel 0 still holds the sensor the dialog was opened for
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.what; }
+
+class SensorSwapDuringUnitChange : public InterfacePageTest, public ::testing::WithParamInterface<SwapCase> {
+ protected:
+  int LiveSensor(int slot, int c) {
+    ChannelInfo* live = LiveOf(slot, c);
+    return live != nullptr ? Read(live->SensorId) : -1;
+  }
+};
+
+TEST_P(SensorSwapDuringUnitChange, TheChangeWaitsForTheDialogAndTheUnitGoesOnlyToTheSensorItWasOpenedFor) {
+  const SwapCase& c = GetParam();
+  Connect(emulator::kMirel, {{1, 0, 0, 0}});
+  CDevicePage1& page = Page();
+  ClickOn(page.GetDlgItem(P::IDC_ICON0));
+  ASSERT_EQ(page.Channel, 0);
+  Write(buffer_.HostEventCode, 0);
+  const int newFirst = c.sensorsDuringDialog[0];
+  const int newSecond = c.sensorsDuringDialog[1];
+  Answers answers;
+  answers.UnitChange = [&](CUnitChangeDlg& d) {
+    lines_[0]->Device().SetSensorIds(c.sensorsDuringDialog);
+    // Identified: the code posted, or (wrongly) already taken and the live record rebuilt.
+    ASSERT_TRUE(PumpUntil([&] {
+      return Read(Channel(0, 0).SensorId) == newFirst && Read(Channel(0, 1).SensorId) == newSecond &&
+             (Read(buffer_.EventCode) == kEventInterfaceChanged || LiveSensor(0, 0) != 1);
+    }));
+    ManagerTicks ticks(Manager());
+    ASSERT_TRUE(ticks.AfterTwo());
+    EXPECT_EQ(Read(buffer_.EventCode), kEventInterfaceChanged) << "the device change waits for the dialog";
+    EXPECT_EQ(LiveSensor(0, 0), 1) << "the live record is not rebuilt under the dialog";
+    EXPECT_EQ(Read(buffer_.HostEventCode), 0);
+    ChooseEntry(&d, CUnitChangeDlg::IDC_FORMULA, 1);
+    d.SetDlgItemText(CUnitChangeDlg::IDC_A, QStringLiteral("1000"));
+    d.SetDlgItemText(CUnitChangeDlg::IDC_UNIT_ENTRY, QStringLiteral("mV"));
+    Press(&d, CUnitChangeDlg::IDC_TAKE_UNIT);
+    Press(&d, IDOK);
+  };
+  Press(&page, P::IDC_UNIT_CHANGE);
+  ASSERT_EQ(answers.Opened, 1);
+  EXPECT_EQ(UnitOf(Channel(0, 0)) == QStringLiteral("mV"), c.unitTaken);
+  EXPECT_EQ(Read(Channel(0, 0).ConversionKind), c.unitTaken ? 1 : 0);
+  // The change is handled once the dialog has closed: the live record follows the device.
+  ASSERT_TRUE(PumpUntil([&] { return Read(buffer_.HostEventCode) == kHostRefresh; }));
+  EXPECT_EQ(LiveSensor(0, 0), newFirst != 0 ? newFirst : -1);
+  if (ChannelInfo* live = LiveOf(0, 0)) {
+    EXPECT_EQ(UnitOf(*live) == QStringLiteral("mV"), c.unitTaken);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, SensorSwapDuringUnitChange,
+    ::testing::Values(SwapCase{"AnotherSensorInTheShownChannel", {5, 0, 0, 0}, false},
+                      SwapCase{"TheShownSensorPulledOut", {0, 0, 0, 0}, false},
+                      SwapCase{"ASensorPluggedIntoAnotherChannel", {1, 5, 0, 0}, true}),
+    [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.what); });
+
+TEST_F(InterfacePageTest, ADeviceChangePostedWhileAPageDialogIsOpenIsHandledAfterIt) {
+  Connect(emulator::kMirel, {{1, 0, 0, 0}});
+  CDevicePage1& page = Page();
+  for (const int button : {int{P::IDC_UNIT_CHANGE}, int{P::IDC_CALIBRATION}}) {
+    SCOPED_TRACE(button);
+    // A handled change shows the device again: its channels wait for a click.
+    ClickOn(page.GetDlgItem(P::IDC_ICON0));
+    Write(buffer_.HostEventCode, 0);
+    int codeAtClose = -1;
+    const auto during = [&](CDialog& d) {
+      // A change as the receive threads and the library's own operations post it.
+      Write(buffer_.EventCode, static_cast<std::int32_t>(kEventInterfaceChanged));
+      ManagerTicks ticks(Manager());
+      ASSERT_TRUE(ticks.AfterTwo());
+      codeAtClose = Read(buffer_.EventCode);
+      d.EndDialog(IDCANCEL);
+    };
+    Answers answers;
+    answers.UnitChange = during;
+    answers.Zero = during;
+    Press(&page, button);
+    ASSERT_EQ(answers.Opened, 1);
+    EXPECT_EQ(codeAtClose, kEventInterfaceChanged);
+    EXPECT_TRUE(PumpUntil([&] { return Read(buffer_.HostEventCode) == kHostRefresh; }));
+    EXPECT_EQ(Read(buffer_.EventCode), 0);
+  }
+}
+
+TEST_F(InterfacePageTest, TheLibraryLettingGoWhileAPageDialogIsOpenEndsItAndThePageActsOnNothing) {
+  Connect(emulator::kMirel, {{1, 0, 0, 0}});
+  CDevicePage1& page = Page();
+  ClickOn(page.GetDlgItem(P::IDC_ICON0));
+  Answers answers;
+  answers.UnitChange = [&](CUnitChangeDlg& d) {
+    d.SetDlgItemText(CUnitChangeDlg::IDC_UNIT_ENTRY, QStringLiteral("mV"));
+    Press(&d, CUnitChangeDlg::IDC_TAKE_UNIT);
+    QTimer::singleShot(0, [] { MyFreeParentWnd(); });
+  };
+  Press(&page, P::IDC_UNIT_CHANGE);
+  EXPECT_EQ(answers.Opened, 1);
+  EXPECT_EQ(TheDeviceManager(), nullptr);
+  EXPECT_EQ(UnitOf(Channel(0, 0)), QStringLiteral("V"));
 }
 
 TEST_F(InterfacePageTest, OkWritesTheExperimentPagesSettingsIntoTheDevice) {
