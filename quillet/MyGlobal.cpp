@@ -43,6 +43,14 @@ void CMyGlobal::MyClearCurrentBuffer() { library_.MyClearCurrentBuffer(); }
 int CMyGlobal::MyAddExperiment(int stopCount, QString name) {
   return library_.MyAddExperiment(stopCount, std::move(name));
 }
+void CMyGlobal::MyAddExperimentInfo(int experiment) { library_.MyAddExperimentInfo(experiment); }
+void CMyGlobal::MyModifyExperimentInfo(int experiment, int position, int stopCount) {
+  library_.MyModifyExperimentInfo(experiment, position, stopCount);
+}
+void CMyGlobal::MyAddSensor(int experiment, int stopCount) { library_.MyAddSensor(experiment, stopCount); }
+void CMyGlobal::MyModifySensor(int experiment, int position, int stopCount) {
+  library_.MyModifySensor(experiment, position, stopCount);
+}
 void CMyGlobal::MyClearExperiment() { library_.MyClearExperiment(); }
 void CMyGlobal::MyClearExperimentBuffer(int kind, int slot) { library_.MyClearExperimentBuffer(kind, slot); }
 void CMyGlobal::MyShowMemoryInfo(int flag, int slot, int kind) { library_.MyShowMemoryInfo(flag, slot, kind); }

@@ -35,6 +35,10 @@ class CMyGlobal {
   void MyCloseDevice(int kind, int slot);
   void MyClearCurrentBuffer();
   int MyAddExperiment(int stopCount, QString name);
+  void MyAddExperimentInfo(int experiment);
+  void MyModifyExperimentInfo(int experiment, int position, int stopCount);
+  void MyAddSensor(int experiment, int stopCount);
+  void MyModifySensor(int experiment, int position, int stopCount);
   void MyClearExperiment();
   void MyClearExperimentBuffer(int kind, int slot);
   void MyShowMemoryInfo(int flag, int slot, int kind);

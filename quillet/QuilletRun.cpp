@@ -65,11 +65,60 @@ SaveResult SaveStore(CQuilletView& view, CMyGlobal& global) {
   return SaveResult::kFailed;
 }
 
+// The view as the Clear button leaves it: no time, the dial at rest, Replay off unless a
+// logger-memory transfer keeps it.
+void ShowCleared(CQuilletView& view, CMyGlobal& global) {
+  const tessaro::LibraryBuffer& b = global.Buffer;
+  if (b.LiveData == nullptr || platform::LoadAcquire(b.LiveData->MemoryMode) == 0) view.ButtonState[23] = 0;
+  view.ButtonState[25] = 0;
+  view.TimeCaption = view.TimeMode != 0 ? QStringLiteral("0.0") : QStringLiteral("0");
+}
+
+// A fresh experiment as at start-up, with the live settings and sensors that the device
+// manager gave the experiments it replaced, so that Start records into it at once.
+void AddFreshExperiment(CQuilletView& view, CMyGlobal& global) {
+  tessaro::LibraryBuffer& b = global.Buffer;
+  const int e = global.MyAddExperiment(100, global.MyGetResourceString(0, 6, 0, QStringLiteral("Experiment")));
+  platform::StoreRelease(b.CurrentExperiment, e);
+  ShowCleared(view, global);
+  if (e < 0 || b.LiveData == nullptr) return;
+  const tessaro::LiveData& live = *b.LiveData;
+  const int stopCount = platform::LoadRelaxed(live.StopCount);
+  const int devices = std::clamp(platform::LoadAcquire(live.ActiveDeviceCount), 0,
+                                 std::min(tessaro::kLiveDeviceCount, static_cast<int>(live.Devices.size())));
+  for (int d = 0; d < devices; ++d) {
+    global.MyAddExperimentInfo(e);
+    global.MyModifyExperimentInfo(e, d, stopCount);
+  }
+  if (devices == 0) return;
+  // Sensor j records into sample array j: an experiment has eight.
+  const int channels = std::clamp(platform::LoadAcquire(live.ActiveChannelCount), 0,
+                                  std::min(tessaro::kExperimentArrayCount, static_cast<int>(live.Channels.size())));
+  for (int c = 0; c < channels; ++c) {
+    global.MyAddSensor(e, stopCount);
+    global.MyModifySensor(e, c, stopCount);
+  }
+}
+
+// Whatever a load gave, Load, Save, Start and the rest need a current experiment: a
+// store that holds experiments but none current (a file that named none of its own)
+// takes its last one; an empty store a fresh one.
+void SettleStore(CQuilletView& view, CMyGlobal& global) {
+  tessaro::LibraryBuffer& b = global.Buffer;
+  const int count = platform::LoadAcquire(b.ExperimentCount);
+  if (count == 0) {
+    AddFreshExperiment(view, global);
+    return;
+  }
+  const int cur = platform::LoadAcquire(b.CurrentExperiment);
+  if (cur < 0 || cur >= count) platform::StoreRelease(b.CurrentExperiment, count - 1);
+}
+
 // Replaces the store by the experiments of `path`. The store is first set aside in a
 // file of its own, so that a load that fails part way gives the old experiments back
 // instead of leaving nothing to measure into; a store that cannot be set aside is kept
 // and the load refused.
-void LoadStore(CQuilletView& view, CMyGlobal& global, const QString& path) {
+void ReplaceStore(CQuilletView& view, CMyGlobal& global, const QString& path) {
   tessaro::LibraryBuffer& b = global.Buffer;
   const auto failed = [&] {
     Inform(view, global.MyGetResourceString(1, 4, 9, QStringLiteral("Logger file loading is failed!!!")),
@@ -92,6 +141,11 @@ void LoadStore(CQuilletView& view, CMyGlobal& global, const QString& path) {
     global.MyFileExperiment(0, asidePath, 0, 2);
   }
   failed();
+}
+
+void LoadStore(CQuilletView& view, CMyGlobal& global, const QString& path) {
+  ReplaceStore(view, global, path);
+  SettleStore(view, global);
 }
 
 }  // namespace
@@ -340,9 +394,7 @@ void ClearExperiment(CQuilletView& view, CMyGlobal& global, CMainFrame& frame) {
       frame.ClearExperimentData(cur, -1);
     }
   }
-  if (b.LiveData == nullptr || platform::LoadAcquire(b.LiveData->MemoryMode) == 0) view.ButtonState[23] = 0;
-  view.ButtonState[25] = 0;
-  view.TimeCaption = view.TimeMode != 0 ? QStringLiteral("0.0") : QStringLiteral("0");
+  ShowCleared(view, global);
   view.Invalidate(false);
 }
 

@@ -23,6 +23,14 @@ void LinkedTessaroExports::MyClearCurrentBuffer() { ::MyClearCurrentBuffer(); }
 int LinkedTessaroExports::MyAddExperiment(int stopCount, QString name) {
   return ::MyAddExperiment(stopCount, std::move(name));
 }
+void LinkedTessaroExports::MyAddExperimentInfo(int experiment) { ::MyAddExperimentInfo(experiment); }
+void LinkedTessaroExports::MyModifyExperimentInfo(int experiment, int position, int stopCount) {
+  ::MyModifyExperimentInfo(experiment, position, stopCount);
+}
+void LinkedTessaroExports::MyAddSensor(int experiment, int stopCount) { ::MyAddSensor(experiment, stopCount); }
+void LinkedTessaroExports::MyModifySensor(int experiment, int position, int stopCount) {
+  ::MyModifySensor(experiment, position, stopCount);
+}
 void LinkedTessaroExports::MyClearExperiment() { ::MyClearExperiment(); }
 void LinkedTessaroExports::MyClearExperimentBuffer(int kind, int slot) { ::MyClearExperimentBuffer(kind, slot); }
 void LinkedTessaroExports::MyShowMemoryInfo(int flag, int slot, int kind) { ::MyShowMemoryInfo(flag, slot, kind); }

@@ -1,5 +1,5 @@
 #pragma once
-// The 28 exports of the library that the logger calls, behind one small interface: the
+// The 32 exports of the library that the logger calls, behind one small interface: the
 // program binds them to the library (LinkedTessaro), tests bind a subclass that scripts
 // the dialogs over the real store. Names, argument orders and results are the exports'.
 #include <QString>
@@ -26,6 +26,10 @@ class TessaroExports {
   virtual void MyCloseDevice(int kind, int slot) = 0;
   virtual void MyClearCurrentBuffer() = 0;
   virtual int MyAddExperiment(int stopCount, QString name) = 0;
+  virtual void MyAddExperimentInfo(int experiment) = 0;
+  virtual void MyModifyExperimentInfo(int experiment, int position, int stopCount) = 0;
+  virtual void MyAddSensor(int experiment, int stopCount) = 0;
+  virtual void MyModifySensor(int experiment, int position, int stopCount) = 0;
   virtual void MyClearExperiment() = 0;
   virtual void MyClearExperimentBuffer(int kind, int slot) = 0;
   virtual void MyShowMemoryInfo(int flag, int slot, int kind) = 0;
@@ -61,6 +65,10 @@ class LinkedTessaroExports : public TessaroExports {
   void MyCloseDevice(int kind, int slot) override;
   void MyClearCurrentBuffer() override;
   int MyAddExperiment(int stopCount, QString name) override;
+  void MyAddExperimentInfo(int experiment) override;
+  void MyModifyExperimentInfo(int experiment, int position, int stopCount) override;
+  void MyAddSensor(int experiment, int stopCount) override;
+  void MyModifySensor(int experiment, int position, int stopCount) override;
   void MyClearExperiment() override;
   void MyClearExperimentBuffer(int kind, int slot) override;
   void MyShowMemoryInfo(int flag, int slot, int kind) override;

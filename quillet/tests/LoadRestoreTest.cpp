@@ -128,6 +128,71 @@ TEST_F(LoadRestoreTest, DamagedFilesLeaveTheOldExperiments) {
   End();
 }
 
+// A header that names none of the file's experiments as current, and one that holds no
+// experiments at all: the load button still leaves a current experiment, so that the next
+// Load opens its dialog and Start runs into it.
+TEST_F(LoadRestoreTest, AFileWithoutACurrentExperimentOfItsOwnLeavesOne) {
+  CMainFrame& frame = Start();
+  CQuilletView& view = *frame.View();
+  Fill();
+  const QString good = dir_.filePath(QStringLiteral("good.vxk"));
+  ASSERT_EQ(MyFileExperiment(0, good, 1, 2), 1);
+  QFile goodFile(good);
+  ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+  const QByteArray image = goodFile.readAll();
+  ASSERT_GT(image.size(), 2160);
+  QByteArray noCurrent = image;
+  noCurrent[16] = '\xFF';
+  QByteArray noExperiment = image.left(2160) + QByteArray("@END");
+  noExperiment.replace(12, 4, QByteArray(4, '\0'));
+
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    QString name;  // of the current experiment after the load
+    int samples;   // its data count: Start asks the save choice only when not 0
+  } cases[] = {
+      {"byte 16 set to 0xFF", noCurrent, QStringLiteral("Before the load"), kSamples},
+      {"no experiments", noExperiment, QStringLiteral("Experiment"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = dir_.filePath(QStringLiteral("damaged.vxk"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+    file.close();
+    Answer(path);
+    shown_.clear();
+    view.OnHotRectClick(0, QPoint());  // Load
+    EXPECT_TRUE(shown_.isEmpty()) << shown_.join('|').toStdString();
+    ASSERT_EQ(platform::LoadAcquire(B().ExperimentCount), 1);
+    ASSERT_EQ(B().CurrentExperiment, 0);
+    EXPECT_EQ(tessaro::GetText(B().ExperimentStore->Experiments[0]->Name), c.name);
+    EXPECT_EQ(B().ExperimentStore->Experiments[0]->DataCount, c.samples);
+
+    // Start runs into it (the samples erased first) and stops again.
+    library_.saveChoice = 1;
+    library_.saveChoicesAsked = 0;
+    view.OnHotRectClick(20, QPoint());
+    EXPECT_EQ(B().RunState, 1);
+    EXPECT_EQ(B().ExperimentStore->Experiments[0]->DataCount, 0);
+    EXPECT_EQ(library_.saveChoicesAsked, c.samples != 0 ? 1 : 0);
+    view.OnHotRectClick(20, QPoint());
+    EXPECT_EQ(B().RunState, 0);
+
+    // The next Load opens its dialog and loads.
+    Answer(good);
+    view.OnHotRectClick(0, QPoint());
+    EXPECT_EQ(library_.Take().back(), "FileExperiment 0 good.vxk 0 2");
+    ExpectFilled();
+    EXPECT_EQ(B().BusyFlag, 0);
+  }
+  library_.saveChoice = -2;
+  frame.UnsavedData = 0;  // the runs recorded nothing to save at the end
+  End();
+}
+
 TEST_F(LoadRestoreTest, AStoreThatCannotBeSetAsideRefusesTheLoad) {
   CMainFrame& frame = Start();
   Fill();

@@ -47,6 +47,8 @@ class ScriptedLibrary : public LinkedTessaroExports {
   int initialResult = -2;                 // -2: the library's own
   std::function<int()> openDeviceManager = [] { return -1; };
   bool saveFails = false;
+  int saveChoice = -2;                    // the start's save choice; -2: the library's dialog
+  int saveChoicesAsked = 0;
   int relabels = 0;                       // requests of the homepage caption: a relabelling
 
   void Log(const QString& call) { calls.push_back(call.toStdString()); }
@@ -93,6 +95,10 @@ class ScriptedLibrary : public LinkedTessaroExports {
   void MyClearExperiment() override {
     Log(QStringLiteral("ClearExperiment"));
     LinkedTessaroExports::MyClearExperiment();
+  }
+  int MySetSaveFlag(QWidget* parent) override {
+    ++saveChoicesAsked;
+    return saveChoice != -2 ? saveChoice : LinkedTessaroExports::MySetSaveFlag(parent);
   }
   void MyStopAllDevice(int flag) override {
     Log(QStringLiteral("StopAllDevice %1").arg(flag));

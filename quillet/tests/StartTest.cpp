@@ -35,6 +35,8 @@ class RunExports : public NullExports {
   int asideResult = 1;   // the store set aside
   int loadResult = 1;    // the user's file loaded
   int leftOnFailure = 0; // experiments a failed load leaves behind
+  int loadedCount = 1;   // experiments the user's file gives
+  int loadedCurrent = 0; // and the current experiment it names
   QStringList asidePaths;
   bool asideThereAtRestore = false;
   int busyAtFile = -1;
@@ -65,12 +67,27 @@ class RunExports : public NullExports {
     }
     if (aside) asideThereAtRestore = QFile::exists(path);
     const int result = aside ? 1 : loadResult;
-    platform::StoreRelease(buffer->ExperimentCount, result != 0 ? 1 : leftOnFailure);
+    platform::StoreRelease(buffer->ExperimentCount, result == 0 ? leftOnFailure : aside ? 1 : loadedCount);
+    if (result != 0) platform::StoreRelease(buffer->CurrentExperiment, aside ? 0 : loadedCurrent);
     return result;
   }
   void MyClearExperiment() override {
     Log(QStringLiteral("ClearExperiment"));
     platform::StoreRelease(buffer->ExperimentCount, 0);
+  }
+  // The hand store's experiment 0 stands in for the new one.
+  int MyAddExperiment(int stop, QString name) override {
+    Log(QStringLiteral("AddExperiment %1 %2").arg(stop).arg(name));
+    platform::StoreRelease(buffer->ExperimentCount, 1);
+    return 0;
+  }
+  void MyAddExperimentInfo(int e) override { Log(QStringLiteral("AddExperimentInfo %1").arg(e)); }
+  void MyModifyExperimentInfo(int e, int position, int stop) override {
+    Log(QStringLiteral("ModifyExperimentInfo %1 %2 %3").arg(e).arg(position).arg(stop));
+  }
+  void MyAddSensor(int e, int stop) override { Log(QStringLiteral("AddSensor %1 %2").arg(e).arg(stop)); }
+  void MyModifySensor(int e, int position, int stop) override {
+    Log(QStringLiteral("ModifySensor %1 %2 %3").arg(e).arg(position).arg(stop));
   }
   void MyClearCurrentBuffer() override {
     Log(QStringLiteral("ClearCurrentBuffer busy=%1 count=%2").arg(Busy()).arg(Count()));
@@ -353,7 +370,7 @@ TEST_F(StartTest, LoadSetsTheStoreAsideAndRestoresItOnFailure) {
   const Case cases[] = {
       {"cancelled", 1, nullptr, 1, 1, 0, 1, {open}},
       {"empty store, loaded", 0, "a.vxk", 1, 1, 0, 1, {open, load}},
-      {"empty store, damaged file", 0, "a.vxk", 1, 0, 0, 0, {open, load, failed}},
+      {"empty store, damaged file", 0, "a.vxk", 1, 0, 0, 1, {open, load, failed, "AddExperiment 100 Experiment"}},
       {"loaded", 1, "a.vxk", 1, 1, 0, 1, {open, aside, "ClearExperiment", load}},
       {"damaged file", 1, "a.vxk", 1, 0, 0, 1, {open, aside, "ClearExperiment", load, restore, failed}},
       {"damaged file, part of it left", 1, "a.vxk", 1, 0, 1, 1,
@@ -382,6 +399,70 @@ TEST_F(StartTest, LoadSetsTheStoreAsideAndRestoresItOnFailure) {
       EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath())) << "its folder too";
     }
   }
+}
+
+// Whatever the file held, the load leaves a current experiment that Start records into:
+// the last one when the file named none of its own, a fresh one with the live settings
+// and sensors when it held none; the view then looks as after Clear.
+TEST_F(StartTest, ALoadLeavesACurrentExperimentForStart) {
+  struct Case {
+    const char* what;
+    int loadedCount, loadedCurrent, devices, channels;
+    Calls added;
+  };
+  // The fresh experiment with `devices` settings and `sensors` sensors of the live record.
+  const auto fresh = [](int devices, int sensors) {
+    Calls calls{"AddExperiment 100 Experiment"};
+    for (int d = 0; d < devices; ++d) {
+      calls << "AddExperimentInfo 0" << QStringLiteral("ModifyExperimentInfo 0 %1 70").arg(d);
+    }
+    for (int s = 0; s < sensors; ++s) calls << "AddSensor 0 70" << QStringLiteral("ModifySensor 0 %1 70").arg(s);
+    return calls;
+  };
+  const Case cases[] = {
+      {"the file's own", 1, 0, 0, 0, {}},
+      {"none named", 1, -1, 0, 0, {}},
+      {"one past the file's", 1, 1, 0, 0, {}},
+      {"no experiment, no device", 0, -1, 0, 0, fresh(0, 0)},
+      {"no experiment, one device", 0, 0, 1, 3, fresh(1, 3)},
+      {"no experiment, ten channels", 0, 0, 2, 10, fresh(2, 8)},
+  };
+  const Calls before{"open *.vxk", "File 0 experiments.vxk 1 2", "ClearExperiment", "File 0 a.vxk 0 2"};
+  tessaro::ExperimentInfo liveDevice;
+  store_.Live().Devices.assign(tessaro::kLiveDeviceCount, &liveDevice);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset(30);
+    file_ = "a.vxk";
+    library_.loadedCount = c.loadedCount;
+    library_.loadedCurrent = c.loadedCurrent;
+    store_.Live().ActiveDeviceCount = c.devices;
+    store_.Live().ActiveChannelCount = c.channels;
+    view_->ButtonState[23] = 1;
+    view_->ButtonState[25] = 3;
+    view_->TimeCaption = QStringLiteral("00:05.00");
+    EXPECT_EQ(LoadExperimentHeld(*view_, global_), 1);
+    EXPECT_EQ(library_.calls, before + c.added) << library_.calls.join('|').toStdString();
+    EXPECT_EQ(global_.Buffer.ExperimentCount, 1);
+    EXPECT_EQ(global_.Buffer.CurrentExperiment, 0);
+    if (!c.added.isEmpty()) {
+      EXPECT_EQ(view_->ButtonState[23], 0);
+      EXPECT_EQ(view_->ButtonState[25], 0);
+      EXPECT_EQ(view_->TimeCaption, QStringLiteral("0.0"));
+    }
+    library_.saveChoice = 0;
+    library_.calls.clear();
+    EXPECT_EQ(view_->StartStopExperiment(1), 0);
+    EXPECT_EQ(global_.Buffer.RunState, 1) << "Start runs into the current experiment";
+    EXPECT_TRUE(library_.calls.contains(QStringLiteral("ClearCurrentBuffer busy=1 count=30")));
+    view_->StartStopExperiment(0);
+  }
+  library_.saveChoice = -1;
+  library_.loadedCount = 1;
+  library_.loadedCurrent = 0;
+  store_.Live().ActiveDeviceCount = 0;
+  store_.Live().ActiveChannelCount = 0;
+  store_.Live().Devices.clear();
 }
 
 TEST_F(StartTest, LoadButtonHoldsTheBusyFlagAroundTheLoad) {

@@ -32,6 +32,10 @@ class NullExports : public TessaroExports {
   void MyCloseDevice(int, int) override {}
   void MyClearCurrentBuffer() override {}
   int MyAddExperiment(int, QString) override { return 0; }
+  void MyAddExperimentInfo(int) override {}
+  void MyModifyExperimentInfo(int, int, int) override {}
+  void MyAddSensor(int, int) override {}
+  void MyModifySensor(int, int, int) override {}
   void MyClearExperiment() override {}
   void MyClearExperimentBuffer(int, int) override {}
   void MyShowMemoryInfo(int, int, int) override {}

@@ -607,9 +607,11 @@ int LoadBinary(CTessaroApp& app, const QString& path, int kind) {
   }
   if (count > 0) {
     // The file's current experiment is a position among its own experiments, which
-    // follow those the store already held.
-    const int position = (current >= 0 && current < count) ? static_cast<int>(before) + current : -1;
-    platform::StoreRelease(b->CurrentExperiment, position);
+    // follow those the store already held. One that names none of them (a damaged
+    // header) would leave experiments without a current one, which every command of
+    // the host needs: the last one loaded is taken instead.
+    const int own = (current >= 0 && current < count) ? current : count - 1;
+    platform::StoreRelease(b->CurrentExperiment, static_cast<int>(before) + own);
   }
   return 1;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <thread>
 
 #include "platform/DialogCodes.h"
@@ -19,12 +21,18 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Dialogs are widgets: only the application's own thread may run them. A receive thread
-// that needs one goes through the GUI-thread hand-over instead.
-DialogFactory* FactoryForThisThread() {
+// Dialogs and windows are widgets: only the application's own thread may run or show
+// them. A receive thread that needs one goes through the GUI-thread hand-over instead.
+bool OnGuiThread() {
   const QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr || QThread::currentThread() != app->thread()) return nullptr;
-  return InstalledDialogFactory();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+DialogFactory* FactoryForThisThread() { return OnGuiThread() ? InstalledDialogFactory() : nullptr; }
+
+// A modeless window of this kind that the calling thread may show, or null.
+ModelessWindow* ShowableWindow(const CTessaroApp& app, int kind) {
+  return OnGuiThread() ? app.ModelessWindowOf(kind) : nullptr;
 }
 
 // Runs one factory operation; anything but a factory that answers gives "not created".
@@ -234,19 +242,21 @@ int CTessaroApp::OpenDeviceManager(QWidget* parent, int kind) {
 }
 
 int CTessaroApp::ConnectDevice(int tab) {
-  ModelessWindow* window = ModelessWindowOf(kDeviceManagerWindow);
+  ModelessWindow* window = ShowableWindow(*this, kDeviceManagerWindow);
   if (window == nullptr) return 0;
-  if (tab != 0) window->SelectPage(tab - 1);
+  // tab - 1 in 64 bits: INT_MIN has no page below it, and any page off the list is
+  // as good as another.
+  if (tab != 0) window->SelectPage(static_cast<int>(std::max<std::int64_t>(std::int64_t{tab} - 1, INT_MIN)));
   return window->Show();
 }
 
 int CTessaroApp::DataManager() {
-  ModelessWindow* window = ModelessWindowOf(kDataManagerWindow);
+  ModelessWindow* window = ShowableWindow(*this, kDataManagerWindow);
   return window != nullptr ? window->Show() : 0;
 }
 
 int CTessaroApp::ConnectGPS() {
-  ModelessWindow* window = ModelessWindowOf(kGpsViewerWindow);
+  ModelessWindow* window = ShowableWindow(*this, kGpsViewerWindow);
   return window != nullptr ? window->Show() : 0;
 }
 

@@ -49,6 +49,8 @@ constexpr SlotLayout kSlots[kDeviceSlotCount] = {
 
 int CTessaroApp::InitialTessaro(QString baseFolder, int languageId) {
   if (buffer_ == nullptr) return 0;
+  // Records built again over the started ones would lose the store's experiments.
+  if (started_ == buffer_) return 1;
   // From here on the library's messages reach the user as message boxes, when the
   // process can show them and no test answers them.
   if (InstalledMessageService() == nullptr) {
@@ -72,10 +74,12 @@ int CTessaroApp::InitialTessaro(QString baseFolder, int languageId) {
   if (LoadResourceString(baseFolder + QStringLiteral("/Config/Lang/Default"), languageId) == 0) return 0;
   if (LoadProjectList(baseFolder + QStringLiteral("/Config/Lang/Project"), languageId) == 0) return 0;
 
-  return RunLoader("InitialTessaro", 0, [&] {
+  const int result = RunLoader("InitialTessaro", 0, [&] {
     BuildRecords();
     return 1;
   });
+  if (result == 1) started_ = buffer_;
+  return result;
 }
 
 // Each record is attached to the buffer as soon as it exists, so that what an exception
@@ -168,6 +172,7 @@ void CTessaroApp::FreeTessaro() {
   ReleaseSensorList();
   ReleaseResourceString();
   ReleaseLanguageList();
+  started_ = nullptr;
   buffer_ = nullptr;
   if (ownMessages_ != nullptr && InstalledMessageService() == ownMessages_) SetMessageService(nullptr);
   ownMessages_ = nullptr;

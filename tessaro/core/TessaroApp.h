@@ -277,6 +277,8 @@ class CTessaroApp {
   void FreeRecords();
 
   LibraryBuffer* buffer_ = nullptr;
+  // The buffer whose records a start built, until FreeTessaro frees them.
+  LibraryBuffer* started_ = nullptr;
   std::vector<std::unique_ptr<ResourceListItem>> languages_;
   // The string table is replaced whole while other threads may look texts up.
   mutable std::mutex tableMutex_;

@@ -118,7 +118,10 @@ class TextReader {
     ComputeAnalyses();
     if (!versionRead_) return;
     const int read = static_cast<int>(app_.Buffer()->ExperimentStore->Experiments.size()) - before_;
-    const int position = (fileCurrent_ >= 0 && fileCurrent_ < read) ? before_ + fileCurrent_ : -1;
+    // A current experiment that names none of those read gives the last one read: the
+    // host's commands need a current experiment whenever the store holds any.
+    int position = -1;
+    if (read > 0) position = before_ + ((fileCurrent_ >= 0 && fileCurrent_ < read) ? fileCurrent_ : read - 1);
     platform::StoreRelease(app_.Buffer()->CurrentExperiment, position);
   }
 

@@ -159,6 +159,41 @@ TEST_F(LibraryStart, BuildsTheRecordsAndFreesThemAgain) {
   EXPECT_TRUE(messages_.shown().empty());
 }
 
+TEST_F(LibraryStart, ASecondStartKeepsTheStartedLibrary) {
+  MySetLibraryBuffer(&buffer_);
+  ASSERT_EQ(MyInitialTessaro(config_.root(), 1033), 1);
+  ASSERT_EQ(MyAddExperiment(100, QStringLiteral("Kept")), 0);
+  const tessaro::LiveData* live = buffer_.LiveData;
+  const tessaro::ExperimentStore* store = buffer_.ExperimentStore;
+  const tessaro::Experiment* experiment = store->Experiments[0];
+  const std::size_t languages = TheApp().LanguageList().size();
+
+  testsupport::MiniConfig other;
+  other.Remove(testsupport::MiniConfig::kSensorList);  // would fail a real start
+  EXPECT_EQ(MyInitialTessaro(other.root(), 1042), 1);
+  EXPECT_EQ(buffer_.LiveData, live);
+  EXPECT_EQ(buffer_.ExperimentStore, store);
+  ASSERT_EQ(buffer_.ExperimentCount, 1);
+  ASSERT_EQ(store->Experiments.size(), 1u);
+  EXPECT_EQ(store->Experiments[0], experiment);
+  EXPECT_EQ(tessaro::GetText(experiment->Name), QStringLiteral("Kept"));
+  EXPECT_EQ(buffer_.BaseFolder, config_.root());
+  EXPECT_EQ(buffer_.LanguageId, 1033);
+  EXPECT_EQ(buffer_.DeviceCount, 7);
+  EXPECT_EQ(TheApp().LanguageList().size(), languages);
+  EXPECT_EQ(TheApp().SensorList().size(), 2u);
+
+  // Once freed, the library starts anew.
+  MyClearExperiment();
+  MyFreeTessaro();
+  MySetLibraryBuffer(&buffer_);
+  ASSERT_EQ(MyInitialTessaro(config_.root(), 1042), 1);
+  EXPECT_EQ(buffer_.LanguageId, 1042);
+  EXPECT_NE(buffer_.LiveData, nullptr);
+  EXPECT_EQ(buffer_.ExperimentCount, 0);
+  EXPECT_TRUE(messages_.shown().empty());
+}
+
 // What a start leaves behind when one list file is missing, empty or malformed.
 TEST_F(LibraryStart, AListThatCannotBeReadStopsTheStart) {
   using C = testsupport::MiniConfig;

@@ -184,18 +184,44 @@ TEST_F(BinaryRoundTripTest, ALoadAppendsAndPlacesTheCurrentExperimentAmongItsOwn
   EXPECT_EQ(ExperimentIds(store_), (std::vector<int>{0, 1, 2, 0, 1}));
 }
 
-TEST_F(BinaryRoundTripTest, ACurrentExperimentOutsideTheFileLoadsAsNone) {
+// A header whose current experiment names none of the file's own (a damaged byte 16, a
+// file of another program) loads its last experiment as the current one.
+TEST_F(BinaryRoundTripTest, ACurrentExperimentOutsideTheFileLoadsAsItsLast) {
   MakeExperiment(QStringLiteral("One"), {{3}}, 3);
-  const QString path = Path(QStringLiteral("current.vxk"));
-  for (const int current : {-1, 1, 5, -7}) {
-    SCOPED_TRACE(current);
-    buffer_.CurrentExperiment = current;
-    ASSERT_EQ(MyFileExperiment(0, path, 1, 2), 1);
+  MakeExperiment(QStringLiteral("Two"), {{3}}, 3);
+  buffer_.CurrentExperiment = 0;
+  const QString good = Path(QStringLiteral("good.vxk"));
+  ASSERT_EQ(MyFileExperiment(0, good, 1, 2), 1);
+  const QByteArray image = ReadAll(good);
+  ASSERT_EQ(image.mid(16, 4), QByteArray(4, '\0'));
+  MakeExperiment(QStringLiteral("Kept"), {}, 0);
+
+  const struct {
+    const char* what;
+    QByteArray current;  // the header's four bytes at 16
+    int position;        // in the store after the load
+  } cases[] = {
+      {"byte 16 set to 0xFF", QByteArray("\xFF\0\0\0", 4), 4},
+      {"none", QByteArray(4, '\xFF'), 4},
+      {"one past the file's", QByteArray("\x02\0\0\0", 4), 4},
+      {"the largest", QByteArray("\xFF\xFF\xFF\x7F", 4), 4},
+      {"the smallest", QByteArray("\0\0\0\x80", 4), 4},
+      {"its first", QByteArray(4, '\0'), 3},
+      {"its second", QByteArray("\x01\0\0\0", 4), 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Path(QStringLiteral("current.vxk"));
+    WriteAll(path, image.left(16) + c.current + image.mid(20));
     buffer_.CurrentExperiment = 0;
     ASSERT_EQ(MyFileExperiment(0, path, 0, 2), 1);
-    EXPECT_EQ(buffer_.CurrentExperiment, -1);
-    MyRemoveExperiment(1);
+    ASSERT_EQ(buffer_.ExperimentCount, 5);
+    EXPECT_EQ(buffer_.CurrentExperiment, c.position);
+    EXPECT_EQ(GetText(Exp(4).Name), QStringLiteral("Two"));
+    MyRemoveExperiment(4);
+    MyRemoveExperiment(3);
   }
+  EXPECT_TRUE(messages_.shown().empty());
 }
 
 TEST_F(BinaryRoundTripTest, TheEmptyStoreFileLoadsNothingAndKeepsTheCurrentExperiment) {

@@ -349,6 +349,33 @@ TEST_F(TextFileTest, AHandMadeFileReadsByItsCounts) {
   EXPECT_EQ(x.SampleArrays[0][1].Index, 1);
 }
 
+// A version line whose current experiment names none of those read gives the last one
+// read; the file's own current experiment is placed among those read.
+TEST_F(TextFileTest, ACurrentExperimentOutsideTheFileReadsAsItsLast) {
+  MakeExperiment(QStringLiteral("One"), {{3}}, 3);
+  MakeExperiment(QStringLiteral("Two"), {{3}}, 3);
+  buffer_.CurrentExperiment = 0;
+  QStringList lines = SaveLines();
+  ASSERT_EQ(lines[2], QStringLiteral("[1.0.0.1]-20100220.2.2#0#"));
+  MakeExperiment(QStringLiteral("Kept"), {}, 0);
+
+  const struct {
+    const char* current;
+    int position;
+  } cases[] = {{"255", 4}, {"-1", 4}, {"2", 4}, {"2147483647", 4}, {"-2147483648", 4}, {"0", 3}, {"1", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.current);
+    lines[2] = QStringLiteral("[1.0.0.1]-20100220.2.2#%1#").arg(QLatin1String(c.current));
+    buffer_.CurrentExperiment = 0;
+    ASSERT_EQ(ReadText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")), 1);
+    ASSERT_EQ(buffer_.ExperimentCount, 5);
+    EXPECT_EQ(buffer_.CurrentExperiment, c.position);
+    EXPECT_EQ(GetText(Exp(4).Name), QStringLiteral("Two"));
+    MyRemoveExperiment(4);
+    MyRemoveExperiment(3);
+  }
+}
+
 TEST_F(TextFileTest, ReadingAFileTwiceAppendsItTwice) {
   MakeExperiment(QStringLiteral("Twice"), {{2}}, 2);
   Exp(0).Id = 3;

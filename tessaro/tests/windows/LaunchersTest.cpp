@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <thread>
 
@@ -394,6 +395,46 @@ TEST_F(LibraryLaunchersTest, ModelessLaunchersShowTheirWindow) {
   MyFreeParentWnd();
   EXPECT_TRUE(TheApp().ModelessWindows().empty());
   EXPECT_EQ(MyConnectGPS(), 0);
+}
+
+// Windows are shown from the GUI thread only; another thread gets "no window".
+TEST_F(LibraryLaunchersTest, ModelessLaunchersOffTheGuiThreadShowNothing) {
+  MySetParentWnd(nullptr);
+  dialogs_.windowLog.clear();
+  const struct {
+    const char* name;
+    std::function<int()> call;
+  } cases[] = {
+      {"ConnectDevice 0", [] { return MyConnectDevice(0); }},
+      {"ConnectDevice 2", [] { return MyConnectDevice(2); }},
+      {"DataManager", [] { return MyDataManager(); }},
+      {"ConnectGPS", [] { return MyConnectGPS(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int result = 99;
+    std::thread other([&] { result = c.call(); });
+    other.join();
+    EXPECT_EQ(result, 0);
+  }
+  EXPECT_TRUE(dialogs_.windowLog.isEmpty()) << dialogs_.windowLog.join(' ').toStdString();
+  // The GUI thread still shows them.
+  EXPECT_EQ(MyDataManager(), 0);
+  EXPECT_EQ(dialogs_.windowLog, QStringList({"show 1"}));
+}
+
+TEST_F(LibraryLaunchersTest, ConnectDeviceSelectsThePageBeforeTheTabWithoutOverflow) {
+  MySetParentWnd(nullptr);
+  const struct {
+    int tab;
+    int page;
+  } cases[] = {{1, 0}, {2, 1}, {-1, -2}, {INT_MAX, INT_MAX - 1}, {INT_MIN + 1, INT_MIN}, {INT_MIN, INT_MIN}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tab);
+    dialogs_.windowLog.clear();
+    MyConnectDevice(c.tab);
+    EXPECT_EQ(dialogs_.windowLog, QStringList({QStringLiteral("page %1").arg(c.page), "show 0"}));
+  }
 }
 
 TEST_F(LibraryLaunchersTest, ASecondSetParentWndAddsNoWindows) {
