@@ -139,7 +139,7 @@ int CMainFrame::OnCreate() {
     const int state = global_.MyOpenDeviceManager(widget_.get(), 0);
     if (state != -1) {
       const int count = platform::LoadAcquire(b.ExperimentCount);
-      const int cur = b.CurrentExperiment;
+      const int cur = platform::LoadAcquire(b.CurrentExperiment);
       if (b.ExperimentStore != nullptr && cur >= 0 && cur < count &&
           static_cast<std::size_t>(cur) < b.ExperimentStore->Experiments.size()) {
         tessaro::Experiment* e = b.ExperimentStore->Experiments[static_cast<std::size_t>(cur)];

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "platform/Registry.h"
+#include "platform/SharedWord.h"
 #include "platform/windows/FileDialog.h"
 #include "platform/windows/MessageBox.h"
 #include "quillet/MyGlobal.h"
@@ -13,7 +14,7 @@
 namespace quillet {
 
 void CQuilletView::OnOption() {
-  const int state = global_.Buffer.DeviceManagerState;
+  const int state = platform::LoadAcquire(global_.Buffer.DeviceManagerState);
   if (state != -1) global_.MyConnectDevice(state);
 }
 

@@ -132,7 +132,7 @@ void CQuilletView::DrawMeter(QPainter& painter, const QRect& d) {
     const SensorView s = SensorAt(k);
     int angle = 0;
     if (s.Sensor != nullptr) {
-      const float lo = s.Sensor->RangeMin, hi = s.Sensor->RangeMax;
+      const float lo = platform::LoadRelaxed(s.Sensor->RangeMin), hi = platform::LoadRelaxed(s.Sensor->RangeMax);
       painter.setPen(FromColorRef(s.Sensor->Colour));
       const int qr = q.right() + 1, qb = q.bottom() + 1;  // exclusive edges
       const auto label = [&](QRect rect, double v) {

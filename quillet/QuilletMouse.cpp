@@ -146,7 +146,7 @@ void CQuilletView::OnHotRectClick(int index, QPoint point) {
   const int memoryMode = live != nullptr ? platform::LoadAcquire(live->MemoryMode) : -1;
   switch (index) {
     case 0:  // Load, with the worker kept off the store while it is replaced
-      if (b.CurrentExperiment < 0) break;
+      if (platform::LoadAcquire(b.CurrentExperiment) < 0) break;
       LoadExperimentHeld(*this, global_);
       if (CurrentDataCount() != 0) ButtonState[23] = 1;
       break;
@@ -205,7 +205,7 @@ void CQuilletView::OnHotRectClick(int index, QPoint point) {
       if (frame_ != nullptr) ClearExperiment(*this, global_, *frame_);
       break;
     case 22:  // Collect/Load
-      if (b.CurrentExperiment < 0 || live == nullptr) break;
+      if (platform::LoadAcquire(b.CurrentExperiment) < 0 || live == nullptr) break;
       if (const int kind = platform::LoadRelaxed(live->ExperimentKind);
           kind == 0 && platform::LoadRelaxed(live->Interval) < 0.005f && memoryMode == 1) {
         global_.MyShowMemoryInfo(MemoryRequestFlag(b), 0, 0);
@@ -214,7 +214,7 @@ void CQuilletView::OnHotRectClick(int index, QPoint point) {
       }
       break;
     case 23:  // Replay/Pause
-      if (b.CurrentExperiment < 0 || live == nullptr) break;
+      if (platform::LoadAcquire(b.CurrentExperiment) < 0 || live == nullptr) break;
       if (memoryMode == 0) {
         if (CurrentDataCount() != 0) global_.MyReplayControl(Widget());
       } else if (memoryMode == 2) {
@@ -225,7 +225,7 @@ void CQuilletView::OnHotRectClick(int index, QPoint point) {
       }
       break;
     case kHomepageLink:
-      if (b.CurrentExperiment >= 0) OpenHomepage();
+      if (platform::LoadAcquire(b.CurrentExperiment) >= 0) OpenHomepage();
       break;
     default: break;
   }
@@ -237,14 +237,14 @@ void CQuilletView::OnHotRectDblClk(int index, QPoint) {
     const int k = index - 11;
     tessaro::ExperimentSensor* s = SensorOf(CurrentExperiment(), k);
     if (ButtonState[static_cast<std::size_t>(index)] == 0 || s == nullptr) return;
-    float minimum = s->RangeMin, maximum = s->RangeMax;
+    float minimum = platform::LoadRelaxed(s->RangeMin), maximum = platform::LoadRelaxed(s->RangeMax);
     if (global_.MySettingRange(Widget(), s->SensorId, &minimum, &maximum, Text16(s->SensorName, 32),
                                Text16(s->Unit, 16)) == 0)
       return;
     // Looked up again: the store may have changed while the dialog was open.
     if (tessaro::ExperimentSensor* after = SensorOf(CurrentExperiment(), k)) {
-      after->RangeMin = minimum;
-      after->RangeMax = maximum;
+      platform::StoreRelaxed(after->RangeMin, minimum);
+      platform::StoreRelaxed(after->RangeMax, maximum);
     }
   } else if (index == 24) {
     if (CurrentExperiment() == nullptr || global_.MyChangeLanguage(Widget()) == 0) return;

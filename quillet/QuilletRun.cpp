@@ -202,10 +202,11 @@ int CQuilletView::StopExperiment() {
   tessaro::Experiment* e = CurrentExperiment();
   if (e == nullptr || platform::LoadAcquire(e->DataCount) == 0) return 0;
   tessaro::LiveData* live = b.LiveData;
-  if (live != nullptr && live->CompareMode != 0) {
+  if (live != nullptr && platform::LoadRelaxed(live->CompareMode) != 0) {
     // A loaded file's run index is unchecked: one outside the five counts stores nothing.
     const int n = platform::LoadAcquire(e->DataCount);
-    if (live->CompareIndex >= 0 && live->CompareIndex < 5) live->CompareCounts[live->CompareIndex] = n;
+    const int index = platform::LoadRelaxed(live->CompareIndex);
+    if (index >= 0 && index < 5) live->CompareCounts[index] = n;
     if (e->CompareRun >= 0 && e->CompareRun < 5) e->RunDataCounts[e->CompareRun] = n;
     platform::StoreRelease(e->DataCount, *std::max_element(std::begin(e->RunDataCounts), std::end(e->RunDataCounts)));
   }
@@ -240,7 +241,7 @@ void CQuilletView::OnTimer(int id) {
     if (CurrentExperiment() == nullptr) return;
     const int count = CurrentDataCount();
     TimeCaption = FormatRunTime(TimeMode, ViewInterval, count);
-    const int stopCount = b.LiveData != nullptr ? b.LiveData->StopCount : 0;
+    const int stopCount = b.LiveData != nullptr ? platform::LoadRelaxed(b.LiveData->StopCount) : 0;
     ButtonState[25] = DialFrame(ButtonState[25], count, stopCount);
     return;
   }
@@ -272,7 +273,7 @@ int CQuilletView::StartStopExperiment(int start) {
       break;
     }
   }
-  const int cur = b.CurrentExperiment;
+  const int cur = platform::LoadAcquire(b.CurrentExperiment);
   tessaro::Experiment* e = CurrentExperiment();
   tessaro::LiveData* live = b.LiveData;
   if (e != nullptr && live != nullptr) {
@@ -376,7 +377,7 @@ int CQuilletView::LoadOrSaveExperiment(int load) {
 
 void ClearExperiment(CQuilletView& view, CMyGlobal& global, CMainFrame& frame) {
   tessaro::LibraryBuffer& b = global.Buffer;
-  const int cur = b.CurrentExperiment;
+  const int cur = platform::LoadAcquire(b.CurrentExperiment);
   if (platform::LoadAcquire(b.ExperimentCount) == 0 || cur < 0 || platform::LoadAcquire(b.RunState) != 0) return;
   if (frame.UnsavedData != 0) {
     const bool keep = Ask(view, global.MyGetResourceString(1, 4, 12, QStringLiteral("It saves a data?")),

@@ -110,8 +110,8 @@ QRect CQuilletView::PlotArea(QSize client) {
 int CQuilletView::CurrentSensorCount() const {
   const tessaro::LibraryBuffer& b = global_.Buffer;
   // Both sides checked: an index from a loaded file or a cleared store is no experiment.
-  const int count = platform::LoadAcquire(const_cast<std::int32_t&>(b.ExperimentCount));
-  const int cur = b.CurrentExperiment;
+  const int count = platform::LoadAcquire(b.ExperimentCount);
+  const int cur = platform::LoadAcquire(b.CurrentExperiment);
   if (b.ExperimentStore == nullptr || cur < 0 || cur >= count) return -1;
   const auto& experiments = b.ExperimentStore->Experiments;
   if (static_cast<std::size_t>(cur) >= experiments.size() || experiments[cur] == nullptr) return -1;
@@ -133,8 +133,8 @@ QImage CQuilletView::Compose(QSize client) {
   // Which sensor labels and icons the current experiment shows.
   const tessaro::LibraryBuffer& b = global_.Buffer;
   const int sensors = CurrentSensorCount();
-  if (b.DeviceManagerState != -1 && sensors >= 0) {
-    const auto* e = b.ExperimentStore->Experiments[static_cast<std::size_t>(b.CurrentExperiment)];
+  if (platform::LoadAcquire(b.DeviceManagerState) != -1 && sensors >= 0) {
+    const auto* e = CurrentExperiment();
     for (int k = 0; k < 4; ++k) {
       const bool present = k < sensors && static_cast<std::size_t>(k) < e->Sensors.size() && e->Sensors[k] != nullptr;
       ButtonState[11 + k] = present ? 1 : 0;
@@ -330,7 +330,8 @@ void FillSpans(QPainter& painter, const std::vector<QRect>& spans, const QColor&
 
 tessaro::Experiment* CQuilletView::CurrentExperiment() const {
   if (CurrentSensorCount() < 0) return nullptr;
-  return global_.Buffer.ExperimentStore->Experiments[static_cast<std::size_t>(global_.Buffer.CurrentExperiment)];
+  const int cur = platform::LoadAcquire(global_.Buffer.CurrentExperiment);
+  return global_.Buffer.ExperimentStore->Experiments[static_cast<std::size_t>(cur)];
 }
 
 QRect CQuilletView::PlotOf(const QRect& data) {
@@ -405,8 +406,8 @@ void CQuilletView::DrawGraph(QPainter& painter, const QRect& data) {
       const tessaro::ExperimentSensor* s = e->Sensors[static_cast<std::size_t>(j)];
       if (s == nullptr) continue;
       painter.setPen(FromColorRef(s->Colour));
-      const double value = static_cast<double>(s->RangeMax) -
-                           (static_cast<double>(s->RangeMax) - s->RangeMin) / 5.0 * i;
+      const double high = platform::LoadRelaxed(s->RangeMax);
+      const double value = high - (high - platform::LoadRelaxed(s->RangeMin)) / 5.0 * i;
       painter.drawText(label, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
                        QString::asprintf(DecimalsFormat(s->Decimals), value));
       label.translate(0, label.height());
@@ -466,8 +467,8 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
     const std::int64_t first = std::max<std::int64_t>(0, start);
     const std::int64_t end = std::min(start + count - 1, last - 1);  // last segment's first sample
     if (first > end) continue;
-    const float rangeMin = s->RangeMin;
-    const float rangeMax = s->RangeMax;
+    const float rangeMin = platform::LoadRelaxed(s->RangeMin);
+    const float rangeMax = platform::LoadRelaxed(s->RangeMax);
     const bool flat = rangeMin == rangeMax;
     auto x = [&](std::int64_t n) { return static_cast<int>(left + step * static_cast<double>(n - start)); };
     // MapValueToPixel's arithmetic with its slope taken once per sensor.
@@ -544,8 +545,8 @@ void CQuilletView::ResetGraph() {
   if (tessaro::Experiment* e = CurrentExperiment()) {
     for (int j = 0; j < std::min(e->SensorCount, static_cast<int>(e->Sensors.size())); ++j) {
       if (tessaro::ExperimentSensor* s = e->Sensors[static_cast<std::size_t>(j)]) {
-        s->RangeMin = s->BaseMin;
-        s->RangeMax = s->BaseMax;
+        platform::StoreRelaxed(s->RangeMin, s->BaseMin);
+        platform::StoreRelaxed(s->RangeMax, s->BaseMax);
       }
     }
   }
@@ -577,9 +578,10 @@ void CQuilletView::GraphButtonDown(QPoint point, QSize client) {
         if (!WindowFits(start, count)) break;
         for (int j = 0; j < sensors; ++j) {
           if (tessaro::ExperimentSensor* s = e->Sensors[static_cast<std::size_t>(j)]) {
-            const float d = (s->RangeMax - s->RangeMin) * 0.1f;
-            s->RangeMax += d;
-            s->RangeMin -= d;
+            const float low = platform::LoadRelaxed(s->RangeMin), high = platform::LoadRelaxed(s->RangeMax);
+            const float d = (high - low) * 0.1f;
+            platform::StoreRelaxed(s->RangeMax, high + d);
+            platform::StoreRelaxed(s->RangeMin, low - d);
           }
         }
         WindowStart = static_cast<int>(start);
@@ -619,10 +621,11 @@ void CQuilletView::GraphMouseMove(QPoint point, QSize client) {
         if (tessaro::Experiment* e = CurrentExperiment()) {
           for (int j = 0; j < std::min(e->SensorCount, static_cast<int>(e->Sensors.size())); ++j) {
             if (tessaro::ExperimentSensor* s = e->Sensors[static_cast<std::size_t>(j)]) {
-              const float d = (s->RangeMin - s->RangeMax) * static_cast<float>(DragLast.y() - DragCurrent.y()) /
+              const float low = platform::LoadRelaxed(s->RangeMin), high = platform::LoadRelaxed(s->RangeMax);
+              const float d = (low - high) * static_cast<float>(DragLast.y() - DragCurrent.y()) /
                               static_cast<float>(plot.bottom() - plot.top());
-              s->RangeMin += d;
-              s->RangeMax += d;
+              platform::StoreRelaxed(s->RangeMin, low + d);
+              platform::StoreRelaxed(s->RangeMax, high + d);
             }
           }
         }
@@ -659,9 +662,12 @@ void CQuilletView::GraphButtonUp(QPoint point, QSize client) {
       if (tessaro::Experiment* ex = CurrentExperiment()) {
         for (int j = 0; j < std::min(ex->SensorCount, static_cast<int>(ex->Sensors.size())); ++j) {
           if (tessaro::ExperimentSensor* sensor = ex->Sensors[static_cast<std::size_t>(j)]) {
-            const float oldMin = sensor->RangeMin, oldMax = sensor->RangeMax;
-            sensor->RangeMin = CMyGlobal::MapPixelToValue(plot.bottom(), plot.top(), oldMin, oldMax, lower + plot.top());
-            sensor->RangeMax = CMyGlobal::MapPixelToValue(plot.bottom(), plot.top(), oldMin, oldMax, upper + plot.top());
+            const float oldMin = platform::LoadRelaxed(sensor->RangeMin);
+            const float oldMax = platform::LoadRelaxed(sensor->RangeMax);
+            platform::StoreRelaxed(sensor->RangeMin, CMyGlobal::MapPixelToValue(plot.bottom(), plot.top(), oldMin,
+                                                                                oldMax, lower + plot.top()));
+            platform::StoreRelaxed(sensor->RangeMax, CMyGlobal::MapPixelToValue(plot.bottom(), plot.top(), oldMin,
+                                                                                oldMax, upper + plot.top()));
           }
         }
       }

@@ -192,8 +192,9 @@ void WriteSensor(ByteWriter& w, const SensorPlan& plan) {
   w.Text(s.Unit, 16);
   w.I32(s.AutoRange);
   w.I32(s.Decimals);
-  w.F32(s.RangeMin);
-  w.F32(s.RangeMax);
+  // The logger's worker moves an auto range while samples arrive.
+  w.F32(platform::LoadRelaxed(s.RangeMin));
+  w.F32(platform::LoadRelaxed(s.RangeMax));
   w.F32(s.BaseMin);
   w.F32(s.BaseMax);
   w.U32(s.Colour);

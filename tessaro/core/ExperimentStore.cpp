@@ -467,8 +467,11 @@ void CTessaroApp::ModifySensor(int experiment, int position, int stopCount) {
   s.AutoRange = 0;
   s.Decimals = channel.Decimals;
   const int k = (channel.RangeIndex >= 0 && channel.RangeIndex < 4) ? channel.RangeIndex : 0;
-  s.RangeMin = s.BaseMin = channel.Ranges[k][0];
-  s.RangeMax = s.BaseMax = channel.Ranges[k][1];
+  s.BaseMin = channel.Ranges[k][0];
+  s.BaseMax = channel.Ranges[k][1];
+  // The sensor may be the one the logger's worker is auto-ranging.
+  platform::StoreRelaxed(s.RangeMin, s.BaseMin);
+  platform::StoreRelaxed(s.RangeMax, s.BaseMax);
   s.Colour = SensorColour(position);
   CopyText(s.Label, channel.Label);
   CopyText(s.SensorName, channel.SensorName);

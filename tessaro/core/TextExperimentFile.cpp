@@ -72,7 +72,8 @@ class TextFileWriter {
     while (app_.AnalysisAt(e, position, analyses) != nullptr) ++analyses;
     Line(Format(u"%d#%d#%d#%d#%d#%s#%s#%s#%d#%d#%.4f#%.4f#%d#%d#%d#%d#", s.Index, s.DeviceType, s.DeviceSlot,
                 s.ChannelIndex, s.SensorId, EncodeText(GetText(s.Label)), EncodeText(GetText(s.SensorName)),
-                EncodeText(GetText(s.Unit)), s.AutoRange, s.Decimals, s.RangeMin, s.RangeMax,
+                EncodeText(GetText(s.Unit)), s.AutoRange, s.Decimals, platform::LoadRelaxed(s.RangeMin),
+                platform::LoadRelaxed(s.RangeMax),
                 static_cast<std::int32_t>(s.Colour), s.DataCount, datas, analyses));
     if (datas > 0) {
       Line(u";[Sensor Analysis Data ]");

@@ -158,17 +158,18 @@ void CAddDlg::OnBnClickedCompareMode() {
   LiveData* live = Live();
   auto* compare = GetDlgItem<CButton>(IDC_COMPARE);
   if (live == nullptr || compare == nullptr) return;
-  // At once, whatever the dialog's end: the host's run control reads these at its start.
+  // At once, whatever the dialog's end: the host's run control reads these at its start,
+  // the receive threads as they place samples.
   if (compare->GetCheck() == BST_CHECKED) {
-    live->CompareMode = 1;
-    live->CompareReserved = 0;
-    live->CompareIndex = 0;
+    StoreRelaxed(live->CompareMode, 1);
+    StoreRelaxed(live->CompareReserved, 0);
+    StoreRelaxed(live->CompareIndex, 0);
     std::fill(std::begin(live->CompareCounts), std::end(live->CompareCounts), 0);
     std::fill(std::begin(live->CompareFlags), std::end(live->CompareFlags), 1);
   } else {
-    live->CompareMode = 0;
-    live->CompareReserved = 0;
-    live->CompareIndex = 0;
+    StoreRelaxed(live->CompareMode, 0);
+    StoreRelaxed(live->CompareReserved, 0);
+    StoreRelaxed(live->CompareIndex, 0);
   }
 }
 

@@ -73,8 +73,9 @@ void RestartSampleCounts(LibraryBuffer& b, DeviceInfo& device) {
   }
   const BusyHold hold(&b);
   restartLive();
-  if (b.ExperimentCount <= 0 || b.CurrentExperiment < 0) return;
-  if (Experiment* e = TheApp().ExperimentAt(b.CurrentExperiment)) {
+  const int current = Get(b.CurrentExperiment);
+  if (Get(b.ExperimentCount) <= 0 || current < 0) return;
+  if (Experiment* e = TheApp().ExperimentAt(current)) {
     for (ExperimentSensor* sensor : e->Sensors) Put(sensor->DataCount, 0);
     Put(e->DataCount, 0);
   }
@@ -243,9 +244,9 @@ void CDeviceDlg::GpsOrExperimentChanged(LibraryBuffer& b) {
 void CDeviceDlg::RefreshExperiment() {
   LibraryBuffer* b = TheApp().Buffer();
   if (b == nullptr || b->LiveData == nullptr) return;
-  if (Get(b->DeviceManagerState) == -1 || b->ExperimentCount == 0 || b->CurrentExperiment < 0) return;
+  const int experiment = Get(b->CurrentExperiment);
+  if (Get(b->DeviceManagerState) == -1 || Get(b->ExperimentCount) == 0 || experiment < 0) return;
   CTessaroApp& app = TheApp();
-  const int experiment = b->CurrentExperiment;
   const Experiment* e = app.ExperimentAt(experiment);
   if (e == nullptr) return;
   if (!e->Infos.empty()) app.ClearExperimentInfo(experiment);

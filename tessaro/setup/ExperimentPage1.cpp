@@ -91,14 +91,15 @@ void CExperimentPage1::SetRizizAdizUnits(int mode) {
   const char16_t* unit = digital ? u"s" : u"V";
   const int decimals = digital ? 5 : 1;
   LiveData& live = *b->LiveData;
-  const bool withExperiment = b->ExperimentCount != 0 && b->CurrentExperiment >= 0;
+  const int current = Get(b->CurrentExperiment);
+  const bool withExperiment = Get(b->ExperimentCount) != 0 && current >= 0;
   for (int i = 0; i < LiveChannelCount(live); ++i) {
     ChannelInfo* c = live.Channels[static_cast<std::size_t>(i)];
     if (c == nullptr || Get(c->SensorId) != kRizizAdiz) continue;
     WriteUnit(c->Unit, c, unit);
     Put(c->Decimals, decimals);
     if (!withExperiment) continue;
-    if (ExperimentSensor* sensor = TheApp().SensorAt(b->CurrentExperiment, i)) {
+    if (ExperimentSensor* sensor = TheApp().SensorAt(current, i)) {
       WriteUnit(sensor->Unit, sensor, unit);
       Put(sensor->Decimals, decimals);
     }

@@ -36,7 +36,8 @@ ChannelInfo* ChannelOf(int slot, int channel) {
   const auto& devices = b->ExperimentStore->Devices;
   if (static_cast<std::size_t>(slot) >= devices.size() || devices[static_cast<std::size_t>(slot)] == nullptr) return nullptr;
   const DeviceInfo& device = *devices[static_cast<std::size_t>(slot)];
-  const int count = std::min<int>(device.ChannelCount, static_cast<int>(device.Channels.size()));
+  // The receive thread counts the channels it identifies.
+  const int count = std::min<int>(LoadAcquire(device.ChannelCount), static_cast<int>(device.Channels.size()));
   if (channel < 0 || channel >= count) return nullptr;
   return device.Channels[static_cast<std::size_t>(channel)];
 }

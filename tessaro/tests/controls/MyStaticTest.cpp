@@ -1,5 +1,10 @@
 // The text control: colours converted per component, alignment, forced line break.
 #include "tessaro/controls/MyStatic.h"
+
+#include <QFontMetrics>
+
+#include <cfloat>
+
 #include "tessaro/tests/controls/ControlsFixture.h"
 
 namespace controls_test {
@@ -103,6 +108,55 @@ TEST_F(TextControl, LineBreaksShowExceptOnTheSingleCentredLine) {
   text.SetText("WW\r\nWW", kHeight, 3, 0);
   const Ink ink = InkOf(Render(text));
   EXPECT_LT(ink.bottom - ink.top, kHeight);
+}
+
+TEST_F(TextControl, TheSingleCentredLineShrinksUntilNoDigitIsCut) {
+  // 64 is the calibration dialog's reading: too wide and too high for this box.
+  text.SetText("-41841.0000", 64, 3, 0);
+  const Ink ink = InkOf(Render(text));
+  ASSERT_GE(ink.left, 0);
+  EXPECT_GT(ink.left, 0) << "the sign is cut";
+  EXPECT_LT(ink.right, 299) << "the last digit is cut";
+  EXPECT_GT(ink.top, 0);
+  EXPECT_LT(ink.bottom, 59);
+  EXPECT_NEAR((ink.left + ink.right) / 2, 150, 4);
+}
+
+// The longest text "%.4f" makes of a float reading.
+QString LongestReading() { return QString::asprintf("%.4f", -static_cast<double>(FLT_MAX)); }
+
+bool Fits(QSize box, int height, const QString& text) {
+  const QFontMetrics metrics(tessaro::CellHeightFont(height));
+  return metrics.horizontalAdvance(text) <= box.width() && metrics.boundingRect(text).width() <= box.width() &&
+         metrics.height() <= box.height();
+}
+
+TEST(FittingFontHeight, KeepsAFontThatFitsAndElseTakesTheLargestThatDoes) {
+  struct Case {
+    QSize box;
+    int font;
+    QString text;
+    int shrinks;  // 1 yes, 0 no, -1 either
+  };
+  const QSize calibration(249, 91);  // the calibration dialog's reading, in pixels, less its margins
+  const QSize usbPage(159, 40);      // the USB device page's
+  const Case cases[] = {
+      {calibration, 64, "-12.5000", 0},       {calibration, 64, "-41841.0000", -1},
+      {calibration, 64, "99999.5000", -1},    {calibration, 64, LongestReading(), 1},
+      {usbPage, 30, "0.0000", 0},             {usbPage, 30, "-41841.0000", -1},
+      {usbPage, 30, "99999.5000", -1},        {usbPage, 30, LongestReading(), 1},
+      {QSize(300, 20), 30, "1", 1},           // lower than the cell
+      {QSize(5, 5), 30, "-41841.0000", 1},    // nothing fits: the smallest
+  };
+  for (const Case& c : cases) {
+    const int height = tessaro::FittingFontHeight(c.box, c.font, c.text);
+    ASSERT_GE(height, 1) << c.text.toStdString();
+    ASSERT_LE(height, c.font) << c.text.toStdString();
+    if (c.shrinks != -1) EXPECT_EQ(height < c.font, c.shrinks == 1) << c.text.toStdString();
+    if (c.box.width() < 10) continue;
+    EXPECT_TRUE(Fits(c.box, height, c.text)) << c.text.toStdString() << " at " << height;
+    if (height < c.font) EXPECT_FALSE(Fits(c.box, height + 1, c.text)) << c.text.toStdString() << " at " << height;
+  }
 }
 
 TEST_F(TextControl, FontHeightIsTheCellHeight) {

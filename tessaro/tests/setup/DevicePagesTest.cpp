@@ -850,6 +850,52 @@ TEST_F(UsbPageTest, CalibrationThroughThePageWritesTheModulesRegisters) {
   EXPECT_EQ(TextOf(&page, P::IDC_VALUE), Format(u"%.4f", Read(Channel(0).CurrentValue)));
 }
 
+// Where dark ink lies in a text control as painted: its leftmost and rightmost columns.
+std::pair<int, int> InkColumns(CWnd& control) {
+  const QImage painted = control.Widget()->grab().toImage();
+  int left = -1, right = -1;
+  for (int y = 0; y < painted.height(); ++y) {
+    for (int x = 0; x < painted.width(); ++x) {
+      if (qGray(painted.pixel(x, y)) > 64) continue;
+      if (left < 0 || x < left) left = x;
+      right = std::max(right, x);
+    }
+  }
+  return {left, right};
+}
+
+// A large reading is drawn whole, on the page and in its calibration dialog: in a smaller
+// font where it would not fit the value box in its own, no digit and no sign cut at the
+// box's edges. (The modules send no values outside a run: the reading is the record's.)
+TEST_F(UsbPageTest, ALargeReadingIsShownWholeOnThePageAndInItsCalibration) {
+  Plug(0);
+  Connect();
+  CDevicePage2& page = Page();
+  ClickOn(page.GetDlgItem(P::IDC_ICON0));
+  ASSERT_EQ(page.Channel, 0);
+  auto wholeIn = [](CMyStatic& value, const QString& expected) {
+    EXPECT_EQ(value.Text(), expected);
+    const auto [left, right] = InkColumns(value);
+    EXPECT_GE(left, 2) << expected.toStdString();
+    EXPECT_LE(right, value.Widget()->width() - 3) << expected.toStdString();
+  };
+  for (const double reading : {-41841.0, 99999.5}) {
+    const QString expected = QString::asprintf("%.4f", reading);
+    Write(Channel(0).CurrentValue, static_cast<float>(reading));
+    Answers answers;
+    answers.Zero = [&](CZeroDlg& d) {
+      auto* value = d.GetDlgItem<CMyStatic>(CZeroDlg::IDC_VALUE);
+      EXPECT_TRUE(PumpUntil([&] { return value->Text() == expected; })) << "shown on the dialog's timer";
+      wholeIn(*value, expected);
+      Press(&d, IDOK);
+    };
+    Press(&page, P::IDC_CALIBRATION);
+    ASSERT_EQ(answers.Opened, 1);
+    wholeIn(*page.GetDlgItem<CMyStatic>(P::IDC_VALUE), expected);
+    if (reading < 0) SaveShot(Manager(), "device-page-usb-large.png");
+  }
+}
+
 TEST_F(UsbPageTest, WithoutModulesNothingCanBeChosen) {
   CDevicePage2& page = Page();
   page.SelectDevice(kUsbSlot);

@@ -7,6 +7,8 @@
 
 #include "platform/windows/SliderCtrl.h"
 #include "tessaro/comm/RecordWords.h"
+#include "tessaro/controls/MyStatic.h"
+#include "tessaro/core/TessaroApp.h"
 #include "tessaro/setup/AnalogPage.h"
 #include "tessaro/setup/DigitalPage.h"
 #include "tessaro/setup/EventPage.h"
@@ -199,6 +201,36 @@ TEST_F(ExperimentPages, InterfaceBandsAreDrawnInTheirColours) {
   }
   for (int id : {A::IDC_STEPS, A::IDC_INTERVAL, A::IDC_RATE, A::IDC_TIME, A::IDC_HIGH_SPEED}) {
     EXPECT_FALSE(analog->GetDlgItem(id)->IsWindowEnabled()) << id;
+  }
+}
+
+// The band text ends at the label's right edge: its last character, ")", is drawn whole
+// and clear of that edge in both languages (a glyph touching the edge reads as cut).
+TEST_F(ExperimentPages, UsbNormalLabelShowsItsWholeTextInBothLanguages) {
+  const QString tables = QStringLiteral(VELTRIN_ROOT_DIR "/Config/Lang/Default");
+  for (const int language : {1033, 1042}) {
+    ASSERT_EQ(TheApp().LoadResourceString(tables, language), 1);
+    auto* page = Make<CExperimentPage2>();
+    auto* analog = dynamic_cast<CAnalogPage*>(page->ModePage(0));
+    page->SetMode(kUsbSlot, 0, 0);
+    auto* label = analog->GetDlgItem<CMyStatic>(A::IDC_NORMAL_BAND);
+    EXPECT_TRUE(label->Text().endsWith(QLatin1Char(')'))) << language;
+    const QImage image = label->Widget()->grab().toImage();
+    int left = -1, right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (qBlue(image.pixel(x, y)) > 150) continue;  // the band, not the black text
+        if (left < 0 || x < left) left = x;
+        right = std::max(right, x);
+      }
+    }
+    ASSERT_GE(left, 0) << language;
+    EXPECT_GT(left, 0) << language;
+    EXPECT_LT(right, image.width() - 2) << language << ": the closing parenthesis touches the edge";
+    if (const QString folder = qEnvironmentVariable("VELTRIN_SHOTS"); !folder.isEmpty()) {
+      page->Widget()->grab().save(QDir(folder).filePath(QStringLiteral("usb-mode-0-%1.png").arg(language)));
+    }
+    page->DestroyWindow();
   }
 }
 

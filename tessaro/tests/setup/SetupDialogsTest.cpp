@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
+#include <cfloat>
 #include <functional>
 #include <vector>
 
@@ -491,6 +493,55 @@ TEST_F(ZeroDlgStateTest, TheLiveValueIsTheChannelsInTheLibrarysSeparator) {
       dialog.OnTimer(1);
       EXPECT_EQ(value->Text(), c.shown) << c.type << " " << c.slot << " " << c.channel;
       if (c.type == 0 && c.slot == 1 && c.channel == 2) Shoot(d, QStringLiteral("ZeroDlg.png"));
+      Click(d.GetDlgItem(IDOK));
+    });
+  }
+}
+
+// Columns of a rendered text control that hold dark text (the reading is black on white;
+// the sunken edge's shades stay lighter).
+struct InkColumns {
+  int left = -1;
+  int right = -1;
+};
+InkColumns DarkColumns(const QImage& image) {
+  InkColumns ink;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) > 64) continue;
+      if (ink.left < 0 || x < ink.left) ink.left = x;
+      ink.right = std::max(ink.right, x);
+    }
+  }
+  return ink;
+}
+
+TEST_F(ZeroDlgStateTest, ALargeReadingIsShownWholeInASmallerFont) {
+  const float readings[] = {-41841.0f, 99999.5f, -FLT_MAX};
+  for (const float reading : readings) {
+    Channel(1, 2).CurrentValue = reading;
+    CZeroDlg dialog;
+    dialog.DeviceType = kSerialInterface;
+    dialog.DeviceSlot = 1;
+    dialog.Channel = 2;
+    dialog.PointIndex = 0;
+    dialog.UnitText = QStringLiteral("kPa");
+    RunModal(dialog, [&](CDialog& d) {
+      auto* value = d.GetDlgItem<CMyStatic>(CZeroDlg::IDC_VALUE);
+      dialog.OnTimer(1);
+      const QString shown = value->Text();
+      EXPECT_EQ(shown, QString::asprintf("%.4f", static_cast<double>(reading)));
+      const QSize box = value->Widget()->size();
+      const int height = FittingFontHeight(box - QSize(6, 0), 64, shown);
+      const QFontMetrics metrics(CellHeightFont(height));
+      EXPECT_LE(metrics.horizontalAdvance(shown), box.width()) << shown.toStdString();
+      EXPECT_LE(metrics.boundingRect(shown).width(), box.width()) << shown.toStdString();
+      // As painted: ink on both sides of the middle, none in the edge's columns.
+      const InkColumns ink = DarkColumns(value->Widget()->grab().toImage());
+      EXPECT_GE(ink.left, 2) << shown.toStdString();
+      EXPECT_LE(ink.right, box.width() - 3) << shown.toStdString();
+      EXPECT_NEAR((ink.left + ink.right) / 2.0, box.width() / 2.0, 4.0) << shown.toStdString();
+      if (reading == -41841.0f) Shoot(d, QStringLiteral("ZeroDlg-large.png"));
       Click(d.GetDlgItem(IDOK));
     });
   }
