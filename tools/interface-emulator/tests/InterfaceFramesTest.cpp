@@ -109,8 +109,8 @@ TEST(TextReplies, HandBuiltReplies) {
   widest.HighInterval = 49;
   widest.SensorA = widest.SensorB = widest.SensorC = 256;
   widest.Samples = 50000;
-  std::array<bool, 16> slots{};
-  slots[1] = slots[15] = true;
+  std::array<bool, 16> slotFlags{};
+  slotFlags[1] = slotFlags[15] = true;
   struct Case {
     const char* name;
     std::string bytes;
@@ -124,7 +124,7 @@ TEST(TextReplies, HandBuiltReplies) {
       {"gate one", EncodeGatePresence(true, false), "{GATE1,0 }\r\n"},
       {"gate two", EncodeGatePresence(false, true), "{GATE0,1 }\r\n"},
       {"widest item header", EncodeItemHeader(widest), "{60000,49,256,256,256,50000}\r\n"},
-      {"slot flags", EncodeSlotFlags(slots), "{0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,1}\r\n"},
+      {"slot flags", EncodeSlotFlags(slotFlags), "{0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,1}\r\n"},
       {"gate states", EncodeGateStates(std::string(36, '1') + std::string(36, '0')),
        "{" + std::string(36, '1') + std::string(36, '0') + "}\r\n"},
   };
