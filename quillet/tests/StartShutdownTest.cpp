@@ -286,7 +286,7 @@ TEST_F(ShutDownTest, ACloseDuringAClicksBoxWaitsForTheClickToEnd) {
   ASSERT_NE(platform::LoadAcquire(B().ExperimentCount), 0);
   frame.UnsavedData = 1;
   bool answered = false;
-  QTimer::singleShot(100, frame.Widget(), [&] { CloseFrameWhenIdle(&frame); });
+  QTimer::singleShot(100, frame.Widget(), [&] { frame.CloseWhenIdle(); });
   QTimer::singleShot(500, frame.Widget(), [&] {
     EXPECT_FALSE(frame.Destroyed());
     auto* box = dynamic_cast<CMessageBox*>(platform::CWnd::FromHandle(QApplication::activeModalWidget()));
