@@ -37,6 +37,10 @@ case "$mode" in
     kind=${2:-address}
     # Libraries that are not built for ThreadSanitizer are named in its suppressions.
     export TSAN_OPTIONS="suppressions=$PWD/cmake/tsan.supp second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+    # Programs that tests start (the logger, the tools) also trace allocations with the full
+    # unwinder, which the test main adds: the fast one stops in libraries built without frame
+    # pointers, and these suppressions name such libraries. The test processes themselves
+    # keep the fast unwinder; the full one makes them about four times slower.
     export LSAN_OPTIONS="suppressions=$PWD/cmake/lsan.supp ${LSAN_OPTIONS:-}"
     # The web engine deletes some of its own objects through a base of another size.
     export ASAN_OPTIONS="new_delete_type_mismatch=0 ${ASAN_OPTIONS:-}"

@@ -21,7 +21,8 @@ packages=(
   poppler-utils python3-openpyxl gstreamer1.0-tools
   # locale sources: the GPS viewer's tests build a comma-decimal locale from them
   locales
-  # the logger's screenshot tool: a virtual X server, the fonts the window names
+  # the logger sees the window manager's close (X protocol); its screenshot tool and its
+  # window-manager test run on a virtual X server, with the fonts the window names
   xvfb xauth fonts-liberation2 libxcb1-dev
   # Hangul: the Korean texts of the windows and the printed report, found by fontconfig
   fonts-nanum

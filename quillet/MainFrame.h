@@ -14,6 +14,7 @@
 #include "platform/windows/Wnd.h"
 
 class QMenu;
+class QTimer;
 
 namespace quillet {
 
@@ -42,6 +43,11 @@ class CMainFrame : public platform::CWnd {
   void ChangeMenuLanguage();
   // The shut-down sequence, then the view and the window go. Runs once.
   bool DestroyWindow() override;
+  // Closes the frame as its close box does once no dialog or menu is open: a handler of
+  // the view may be waiting in one, and the frame's end takes the view with it. An open
+  // menu is dismissed; a dialog is the user's to answer, and the close waits for it. Every
+  // close from outside (window manager, end of the session, SIGTERM) comes this way.
+  void CloseWhenIdle();
   void CloseLogger();
   void ClearExperimentData(int experiment, int run);
   // Brings the window to the front, restored when it was minimised (a second start).
@@ -73,6 +79,7 @@ class CMainFrame : public platform::CWnd {
 
  private:
   class FrameWidget;
+  class WindowManagerClose;
 
   CMyGlobal& global_;
   WorkerFactory makeWorker_;
@@ -80,6 +87,8 @@ class CMainFrame : public platform::CWnd {
   std::unique_ptr<CQuilletView> view_;
   std::unique_ptr<CMyGlobalProc> worker_;
   std::unique_ptr<QMenu> menus_[2];
+  std::unique_ptr<QTimer> closeRetry_;
+  std::unique_ptr<WindowManagerClose> windowManagerClose_;
   bool closed_ = false;
   bool destroyed_ = false;
 };

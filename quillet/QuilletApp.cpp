@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -123,19 +122,6 @@ void OnSignal(int) {
 
 }  // namespace
 
-void CloseFrameWhenIdle(CMainFrame* frame) {
-  if (frame == nullptr || frame->Destroyed() || frame->Widget() == nullptr) return;
-  QWidget* popup = QApplication::activePopupWidget();
-  if (popup == nullptr && QApplication::activeModalWidget() == nullptr) {
-    frame->Widget()->close();
-    return;
-  }
-  // A menu closes as if dismissed; a dialog or box is the user's to answer (a Yes/No box
-  // has no way out but its buttons).
-  if (popup != nullptr) popup->close();
-  QTimer::singleShot(100, frame->Widget(), [frame] { CloseFrameWhenIdle(frame); });
-}
-
 int RunLogger(int argc, char** argv) {
   QApplication app(argc, argv);
   // The library's dialogs come and go before the frame shows: only the frame ends the loop.
@@ -157,7 +143,7 @@ int RunLogger(int argc, char** argv) {
     QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [frame] {
       char byte = 0;
       [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
-      CloseFrameWhenIdle(frame);
+      frame->CloseWhenIdle();
     });
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);

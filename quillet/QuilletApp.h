@@ -62,9 +62,4 @@ class CQuilletApp {
 // button, the window manager, the end of the session, SIGTERM) ends it the same way.
 int RunLogger(int argc, char** argv);
 
-// Closes the frame as its close box does, once no dialog or menu is open: a handler of the
-// view may be waiting in one, and the frame's end takes the view with it. An open menu is
-// dismissed; while a dialog is open the close is tried again shortly.
-void CloseFrameWhenIdle(CMainFrame* frame);
-
 }  // namespace quillet

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/testsupport/CommaLocale.h"
+
 namespace platform {
 namespace {
 
@@ -451,28 +453,19 @@ TEST(StrToDoubleTest, NonAsciiCharactersEndTheNumber) {
 // ---- Independence from the process locale ----------------------------------------------
 
 TEST(NumbersLocaleTest, CommaDecimalLocaleChangesNothing) {
-  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-  const char* const candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8",
-                                    "ru_RU.UTF-8", "es_ES.UTF-8", "it_IT.UTF-8", "de_DE", "fr_FR"};
-  bool switched = false;
-  for (const char* name : candidates) {
-    if (std::setlocale(LC_NUMERIC, name) && std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
-      switched = true;
-      break;
-    }
-  }
-  if (!switched) {
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    GTEST_SKIP() << "no comma-decimal locale is installed";
-  }
-
   char cText[32];
-  std::snprintf(cText, sizeof cText, "%.1f", 1.5);
-  const double cValue = std::strtod("1.25", nullptr);
-  const std::string formatted = FormatAscii("S{12,%2.3f};%g;%e", 1.5, 0.25, 1e5);
+  double cValue = 0.0;
+  std::string formatted;
   std::size_t consumed = 0;
-  const double read = StrToDouble(std::string_view("1.25;"), &consumed);
-  std::setlocale(LC_NUMERIC, previous.c_str());
+  double read = 0.0;
+  {
+    const testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active());
+    std::snprintf(cText, sizeof cText, "%.1f", 1.5);
+    cValue = std::strtod("1.25", nullptr);
+    formatted = FormatAscii("S{12,%2.3f};%g;%e", 1.5, 0.25, 1e5);
+    read = StrToDouble(std::string_view("1.25;"), &consumed);
+  }
 
   EXPECT_STREQ(cText, "1,5");  // the C library did switch
   EXPECT_EQ(cValue, 1.0);

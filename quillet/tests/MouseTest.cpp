@@ -317,14 +317,19 @@ TEST_F(MouseTest, ToolsByMouseAtScaledPoints) {
 
 TEST_F(MouseTest, ExitOnlyRequestsAndTheFrameTimerCloses) {
   const int mode = View().DisplayMode;
+  // The click delivers pending events too: a tick of the frame's timer among them would take
+  // the request before it is seen. The timer stands still until then.
+  frame_.KillTimer(CMainFrame::kEventTimer);
   Click(Centre(5));
   EXPECT_EQ(frame_.ExitRequest, 1);
   EXPECT_FALSE(frame_.Destroyed());
   EXPECT_EQ(View().DisplayMode, mode);
   EXPECT_TRUE(library_.Take().empty());
+  frame_.SetTimer(CMainFrame::kEventTimer, 200);
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!frame_.Destroyed() && std::chrono::steady_clock::now() < deadline) QTest::qWait(20);
   EXPECT_TRUE(frame_.Destroyed());
+  EXPECT_EQ(frame_.ExitRequest, 0);
 }
 
 TEST_F(MouseTest, StopWithThirtySamplesLeavesTheTableAtTheNewest) {

@@ -1,7 +1,9 @@
 // Pictures of the logger on a virtual X server after a measurement, one for each display
 // and one after a zoom box: quillet-screenshot runs quillet-scripted-run, which measures
 // from the interface emulator and chooses the display by clicks before its window shows.
-// Set VELTRIN_SHOTS to a folder to keep the pictures.
+// In an ASan build each run is the whole program started, measuring and closed under the
+// leak checker, and must end with status 0. Set VELTRIN_SHOTS to a folder to keep the
+// pictures.
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -53,9 +55,6 @@ TEST(ScreenshotRunTest, EachDisplayAfterARunAndAfterAZoom) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUILLET_PROGRAM"), QStringLiteral(QUILLET_SCRIPTED_RUN));
     environment.insert(QStringLiteral("QUILLET_SCRIPTED_VIEW"), view);
-    // The display's client libraries load driver modules whose allocations the leak
-    // checker cannot name; the logger's own leaks are checked by its offscreen tests.
-    environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral(QUILLET_SCREENSHOT), {png, QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height())});
     ASSERT_TRUE(tool.waitForFinished(240000));

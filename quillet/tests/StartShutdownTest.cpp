@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/SharedWord.h"
 #include "platform/windows/FileDialog.h"
+#include "platform/windows/PopupMenu.h"
 #include "quillet/MyGlobalProc.h"
 #include "quillet/QuilletApp.h"
 #include "quillet/QuilletView.h"
@@ -286,7 +287,7 @@ TEST_F(ShutDownTest, ACloseDuringAClicksBoxWaitsForTheClickToEnd) {
   ASSERT_NE(platform::LoadAcquire(B().ExperimentCount), 0);
   frame.UnsavedData = 1;
   bool answered = false;
-  QTimer::singleShot(100, frame.Widget(), [&] { CloseFrameWhenIdle(&frame); });
+  QTimer::singleShot(100, frame.Widget(), [&] { frame.CloseWhenIdle(); });
   QTimer::singleShot(500, frame.Widget(), [&] {
     EXPECT_FALSE(frame.Destroyed());
     auto* box = dynamic_cast<CMessageBox*>(platform::CWnd::FromHandle(QApplication::activeModalWidget()));
@@ -296,6 +297,26 @@ TEST_F(ShutDownTest, ACloseDuringAClicksBoxWaitsForTheClickToEnd) {
   frame.View()->OnHotRectClick(21, QPoint());  // Clear asks whether to save, in a real box
   EXPECT_TRUE(answered);
   EXPECT_FALSE(frame.Destroyed()) << "the frame outlives the handler";
+  ASSERT_TRUE(WaitFor([&] { return frame.Destroyed(); }));
+}
+
+// The window manager's close while a menu of the view is open: a menu does not block the
+// window, so the close arrives at once. The menu is dismissed, and the frame (with the
+// view the click runs in) goes only once the click has ended.
+TEST_F(ShutDownTest, ACloseWhileAMenuIsOpenDismissesItAndWaitsForTheClickToEnd) {
+  CMainFrame& frame = Start();
+  int menus = 0;
+  bool destroyedInMenu = true;
+  const platform::ScopedPopupMenuHook hook([&](platform::PopupMenuRun&) {
+    ++menus;
+    frame.Widget()->close();
+    destroyedInMenu = frame.Destroyed();
+  });
+  frame.View()->OnHotRectClick(3, QPoint());  // the options menu
+  EXPECT_EQ(menus, 1);
+  EXPECT_FALSE(destroyedInMenu);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu was dismissed";
+  EXPECT_FALSE(frame.Destroyed()) << "the frame outlives the click";
   ASSERT_TRUE(WaitFor([&] { return frame.Destroyed(); }));
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// A C locale whose decimal separator is a comma, for a scope: an installed one, or one
-// compiled from the system's locale sources (package locales) into a temporary folder
-// that LOCPATH names. Active() says whether one could be had.
-#include <QTemporaryDir>
+// A C locale whose decimal separator is a comma, for a scope: de_DE, compiled from the
+// system's locale sources (package locales) into the build folder when the test support
+// is built, and named by LOCPATH while the scope lasts. Active() says whether it took.
+#include <QByteArray>
 
 #include <string>
 
@@ -17,9 +17,9 @@ class CommaLocale {
   bool Active() const { return active_; }
 
  private:
-  bool TryInstalled();
   std::string previous_;
-  QTemporaryDir dir_;
+  QByteArray previousPath_;
+  bool hadPath_ = false;
   bool active_ = false;
 };
 

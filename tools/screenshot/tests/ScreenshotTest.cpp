@@ -42,12 +42,6 @@ TEST(ScreenshotTest, TheLoggersWindowOnAVirtualXServer) {
   const QString png = dir.filePath(QStringLiteral("quillet.png"));
   QProcess tool;
   tool.setProcessChannelMode(QProcess::ForwardedChannels);
-  // Under a real X server the display's client libraries load and unload driver modules
-  // whose allocations the leak checker cannot name; the logger's own leaks are checked
-  // by its offscreen tests.
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-  tool.setProcessEnvironment(environment);
   tool.start(QStringLiteral(QUILLET_SCREENSHOT), {png, QStringLiteral("1024x768")});
   ASSERT_TRUE(tool.waitForFinished(150000));
   ASSERT_EQ(tool.exitCode(), 0) << "the tool failed, or the logger did not end cleanly";
