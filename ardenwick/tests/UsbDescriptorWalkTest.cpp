@@ -17,7 +17,7 @@ struct InterfaceFacts {
   int number;
   int alternate;
   int sameNumber;
-  std::vector<int> slots;  // endpoint address of slots 1, 2, ...; kEmpty where none was made
+  std::vector<int> endpoints;  // endpoint address of slots 1, 2, ...; kEmpty where none was made
 };
 
 struct WalkCase {
@@ -88,9 +88,9 @@ TEST_P(DescriptorWalk, BuildsTheInterfaceObjectsAndTheirEndpoints) {
     EXPECT_EQ(i->InterfaceNumber(), want.number);
     EXPECT_EQ(i->AlternateSetting(), want.alternate);
     EXPECT_EQ(i->SameNumberCount(), want.sameNumber);
-    for (std::size_t s = 0; s < want.slots.size(); ++s) {
+    for (std::size_t s = 0; s < want.endpoints.size(); ++s) {
       const UsbEndpoint* e = i->Endpoint(static_cast<int>(s) + 1);
-      EXPECT_EQ(e == nullptr ? kEmpty : e->Address(), want.slots[s]) << "slot " << s + 1;
+      EXPECT_EQ(e == nullptr ? kEmpty : e->Address(), want.endpoints[s]) << "slot " << s + 1;
     }
   }
   EXPECT_EQ(config->Interface(static_cast<int>(c.interfaces.size())), nullptr);
