@@ -146,6 +146,9 @@ bool CDialog::MakeWindow(CWnd* parent, bool modal) {
     widget = new detail::WindowWidget(this, parentWidget != nullptr ? parentWidget->window() : nullptr, flags);
   }
   widget->setAttribute(Qt::WA_DeleteOnClose, false);
+  // The controls' rectangles are measured in this font: larger, and texts lose their
+  // descenders and ends.
+  if (template_.fontPoints > 0) widget->setFont(DialogFont(template_.fontPoints));
   SetWidget(widget, child ? parent : nullptr, 0, template_.style);
   const CRect rect = MapDialogRect(template_.rect);
   if (child) {

@@ -4,7 +4,6 @@
 
 #include "platform/windows/Button.h"
 #include "platform/windows/ScreenPlacement.h"
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -31,7 +30,6 @@ CRecordDlg::CRecordDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
 bool CRecordDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  memory_texts::UseDialogFont(Widget());
   const CTessaroApp& app = TheApp();
   for (int i = 0; i < 5; ++i) {
     SetDlgItemText(IDC_RECORD1 + i,
