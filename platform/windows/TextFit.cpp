@@ -27,7 +27,18 @@ struct Placed {
 std::optional<Placed> LabelText(const QLabel* label) {
   // A static that shortens its text (path ellipsis) fits by design.
   if (!label->wordWrap() || label->text().isEmpty() || label->textFormat() != Qt::PlainText) return std::nullopt;
-  const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+  const int m = label->margin();
+  QRect room = label->contentsRect().adjusted(m, m, -m, -m);
+  // A framed label indents its text on the sides it is aligned to, as the toolkit draws it.
+  int indent = label->indent();
+  if (indent < 0 && label->frameWidth() > 0) indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+  if (indent > 0) {
+    const Qt::Alignment a = label->alignment();
+    if (a & Qt::AlignLeft) room.setLeft(room.left() + indent);
+    if (a & Qt::AlignRight) room.setRight(room.right() - indent);
+    if (a & Qt::AlignTop) room.setTop(room.top() + indent);
+    if (a & Qt::AlignBottom) room.setBottom(room.bottom() - indent);
+  }
   const int flags = static_cast<int>(label->alignment()) | Qt::TextWordWrap;
   QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), kUnbounded), flags, label->text());
   needed = QStyle::alignedRect(label->layoutDirection(), label->alignment(), needed.size(), room);
@@ -70,7 +81,9 @@ std::optional<Placed> TextOf(const QWidget* w) {
 }
 
 // Statics and group boxes draw only their text and lines: they hide nothing below them.
-bool Opaque(const QWidget* w) { return qobject_cast<const QLabel*>(w) == nullptr && qobject_cast<const QGroupBox*>(w) == nullptr; }
+bool Opaque(const QWidget* w) {
+  return qobject_cast<const QLabel*>(w) == nullptr && qobject_cast<const QGroupBox*>(w) == nullptr;
+}
 
 // The first shown sibling stacked above `w` whose rectangle meets `textInParent`.
 const CWnd* CoveringSibling(const QWidget* w, const QRect& textInParent) {

@@ -148,8 +148,10 @@ int main(int argc, char** argv) {
   QFile file(config);
   if (!file.open(QIODevice::WriteOnly)) return 1;
   file.write(R"({"synchronousWindowSystemEvents": true, "windowFrameMargins": true, "screens": [
-      {"name": "left", "x": 0, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-      {"name": "right", "x": 1280, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+      {"name": "left", "x": 0, "y": 0, "width": 1280, "height": 1024,
+       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+      {"name": "right", "x": 1280, "y": 0, "width": 1024, "height": 768,
+       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
   file.close();
   qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
   QApplication app(argc, argv);

@@ -79,7 +79,8 @@ TEST(TextFit, ListsEveryTextThatCannotBeReadWhole) {
     if (m.id == kUnderAnEdit) {
       EXPECT_TRUE(m.covered);
       EXPECT_EQ(m.coveredBy, kEdit);
-      EXPECT_TRUE(Describe(m).endsWith(QStringLiteral(", covered by control %1").arg(kEdit))) << Describe(m).toStdString();
+      const QString line = Describe(m);
+      EXPECT_TRUE(line.endsWith(QStringLiteral(", covered by control %1").arg(kEdit))) << line.toStdString();
     }
     EXPECT_EQ(m.dialogId, m.id == kOnHiddenPage ? 702 : 700) << m.id;
     if (m.id == kTooShort) {
