@@ -197,8 +197,11 @@ int CDialog::DoModal() {
   const bool focus = OnInitDialog();
   if (!ended_ && HasWindow()) {
     // OnInitDialog may have resized or moved the window: it opens wholly on the screen
-    // that holds (or is nearest to) its middle.
-    PlaceWindow(window, window->pos(), window->frameGeometry().center());
+    // that holds (or is nearest to) its middle. A window nobody placed is left to the
+    // window system, which keeps it on the screen itself.
+    if (window->testAttribute(Qt::WA_Moved)) {
+      PlaceWindow(window, window->pos(), window->frameGeometry().center());
+    }
     window->show();
     if (focus) FocusFirstControl();
     if (const ModalHook& hook = detail::ModalHookSlot(); hook && !ended_) {
