@@ -202,7 +202,10 @@ void CQuilletView::DrawTextArial(QPainter& painter, const QString& text, const Q
   painter.setBackgroundMode(Qt::TransparentMode);
   const int horizontal = align == 1 ? Qt::AlignLeft : align == 2 ? Qt::AlignRight : Qt::AlignHCenter;
   painter.setClipRect(rect);
-  painter.drawText(rect, horizontal | Qt::AlignVCenter | Qt::TextSingleLine, text);
+  // A text wider than its box ends in an ellipsis after the last whole character, never
+  // cut through a letter at the box's edge.
+  const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width(), Qt::TextSingleLine);
+  painter.drawText(rect, horizontal | Qt::AlignVCenter | Qt::TextSingleLine, shown);
   painter.restore();
 }
 

@@ -35,6 +35,7 @@ struct Transfer {
   QByteArray openMultiLine;
   QByteArray lastReply;
   bool loggedIn = false;
+  bool started = false;
 
   void ReplyLine(QByteArray line) {
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
@@ -56,6 +57,7 @@ struct Transfer {
   void Completed(const QByteArray& line) {
     lastReply = line;
     if (line.startsWith("230")) loggedIn = true;
+    if (line.startsWith("150") || line.startsWith("125")) started = true;
   }
 };
 
@@ -77,16 +79,16 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   t->received += static_cast<qint64>(total);
+  t->started = true;
   return total;
 }
 
-// Server and library texts as one line of a message, without the password.
-QString Detail(const QByteArray& text, const QString& password) {
+// A server's reply as one line of a message.
+QString Detail(const QByteArray& text) {
   QString out = QString::fromUtf8(text).trimmed();
   for (QChar& c : out) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
   }
-  if (!password.isEmpty()) out.replace(password, QStringLiteral("***"));
   if (out.size() > kMaxDetailChars) out = out.left(kMaxDetailChars) + QStringLiteral("...");
   return out;
 }
@@ -97,7 +99,90 @@ struct CurlFree {
   void operator()(char* s) const { curl_free(s); }
 };
 
+bool IsRefusal(const QByteArray& reply) { return reply.startsWith('4') || reply.startsWith('5'); }
+
 }  // namespace
+
+QString DescribeFtpFailure(const FtpFailure& f) {
+  const QString& host = f.host;
+  QString words;
+  bool withReply = false;  // the server refused something: its reply says what
+  switch (f.curlCode) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      words = QStringLiteral("the update server's name %1 is not usable").arg(host);
+      break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      words = QStringLiteral("the update server %1 could not be found; check the network connection").arg(host);
+      break;
+    case CURLE_COULDNT_CONNECT:
+      words = QStringLiteral("the update server %1 could not be reached or did not accept the connection").arg(host);
+      break;
+    case CURLE_WEIRD_SERVER_REPLY:
+      words = QStringLiteral("%1 did not answer as an FTP server does").arg(host);
+      break;
+    case CURLE_LOGIN_DENIED:
+      words = QStringLiteral("%1 refused the login").arg(host);
+      withReply = true;
+      break;
+    case CURLE_REMOTE_ACCESS_DENIED:
+      words = QStringLiteral("%1 refused access to the file").arg(host);
+      withReply = true;
+      break;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+      words = QStringLiteral("the file is not on %1").arg(host);
+      withReply = true;
+      break;
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_PORT_FAILED:
+      words = QStringLiteral("no data connection to %1 could be opened; a firewall may block it").arg(host);
+      break;
+    case CURLE_FTP_COULDNT_SET_TYPE:
+    case CURLE_FTP_COULDNT_USE_REST:
+    case CURLE_QUOTE_ERROR:
+      words = QStringLiteral("%1 refused to start the transfer").arg(host);
+      withReply = true;
+      break;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+      words = f.started
+                  ? QStringLiteral("the connection to %1 was closed before the whole file had arrived").arg(host)
+                  : QStringLiteral("the connection to %1 was closed unexpectedly").arg(host);
+      break;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+      words = f.started ? QStringLiteral("%1 stopped sending in the middle of the file").arg(host)
+                        : QStringLiteral("%1 did not answer in time").arg(host);
+      break;
+    case CURLE_FILESIZE_EXCEEDED:
+      break;  // below, with the limit
+    case CURLE_OUT_OF_MEMORY:
+      words = QStringLiteral("this computer ran out of memory");
+      break;
+    default:
+      words = QStringLiteral("the transfer from %1 failed with error %2").arg(host).arg(f.curlCode);
+      withReply = true;
+      break;
+  }
+  // The callbacks know better than the code they make libcurl return.
+  if (f.tooLarge || f.curlCode == CURLE_FILESIZE_EXCEEDED) {
+    words = QStringLiteral("the file on %1 is larger than allowed (more than %2 bytes)").arg(host).arg(f.maxBytes);
+    withReply = false;
+  } else if (f.sinkRefused) {
+    words = QStringLiteral("the received data could not be written");
+    withReply = false;
+  }
+  if (withReply && IsRefusal(f.lastReply)) {
+    words += QStringLiteral(" (the server said: \"%1\")").arg(Detail(f.lastReply));
+  }
+  return words;
+}
 
 QString EncodeFtpPath(const QByteArray& path) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -150,14 +235,13 @@ FtpResult FtpClient::Retrieve(const QByteArray& remotePath, const FtpSink& sink,
     return {FtpOutcome::TransferFailed, QStringLiteral("the path on the server holds a control character")};
   }
   const auto url = BuildFtpUrl(login_.host, login_.port, remotePath);
-  if (!url) return {FtpOutcome::ConnectFailed, QStringLiteral("the server's address is not usable")};
+  if (!url) return {FtpOutcome::ConnectFailed, QStringLiteral("the update server's name %1 is not usable").arg(login_.host)};
   std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
   if (!curl) return {FtpOutcome::ConnectFailed, QStringLiteral("the FTP client could not start")};
 
   Transfer transfer;
   transfer.sink = &sink;
   transfer.maxBytes = maxBytes;
-  char errors[CURL_ERROR_SIZE] = {};
   const QByteArray urlText = url->toUtf8();
   const QByteArray user = login_.user.toUtf8();
   const QByteArray password = login_.password.toUtf8();
@@ -183,24 +267,20 @@ FtpResult FtpClient::Retrieve(const QByteArray& remotePath, const FtpSink& sink,
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnData);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errors);
 
   const CURLcode code = curl_easy_perform(c);
   if (code == CURLE_OK) return {};
 
   const FtpOutcome outcome = transfer.loggedIn ? FtpOutcome::TransferFailed : FtpOutcome::ConnectFailed;
-  QString detail;
-  if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-    detail = QStringLiteral("the file on the server is larger than %1 bytes").arg(maxBytes);
-  } else if (transfer.sinkRefused) {
-    detail = QStringLiteral("the received data could not be written");
-  } else {
-    detail = Detail(errors[0] != '\0' ? QByteArray(errors) : QByteArray(curl_easy_strerror(code)), login_.password);
-    // The server's last word says more than the library's ("550 No such file").
-    if (!transfer.lastReply.isEmpty() && !transfer.lastReply.startsWith('2') && !transfer.lastReply.startsWith('1')) {
-      detail += QStringLiteral(" (") + Detail(transfer.lastReply, login_.password) + QLatin1Char(')');
-    }
-  }
+  QString detail = DescribeFtpFailure({.curlCode = static_cast<int>(code),
+                                       .host = login_.host,
+                                       .maxBytes = maxBytes,
+                                       .tooLarge = transfer.tooLarge,
+                                       .sinkRefused = transfer.sinkRefused,
+                                       .started = transfer.started,
+                                       .lastReply = transfer.lastReply});
+  // A server may echo what it was sent.
+  if (!login_.password.isEmpty()) detail.replace(login_.password, QStringLiteral("***"));
   return {outcome, detail};
 }
 

@@ -57,6 +57,21 @@ class FtpClient {
   FtpTimeouts timeouts_;
 };
 
+// What one failed Retrieve learned: libcurl's result and what the callbacks saw.
+struct FtpFailure {
+  int curlCode = 0;  // a CURLcode
+  QString host;      // the server's name, as the settings give it
+  qint64 maxBytes = -1;
+  bool tooLarge = false;     // more than maxBytes arrived or were announced
+  bool sinkRefused = false;  // the receiver could not keep the bytes
+  bool started = false;      // the file had begun to arrive
+  QByteArray lastReply;      // the server's last complete reply
+};
+
+// The failure in words a user can act on, naming the server (never the library's own
+// text, which tells a user nothing); a server's refusal keeps its own reply at the end.
+QString DescribeFtpFailure(const FtpFailure& failure);
+
 // The path percent-encoded for a URL: unreserved bytes and '/' kept, every other byte %XX.
 QString EncodeFtpPath(const QByteArray& path);
 bool HasControlCharacter(const QByteArray& path);

@@ -14,6 +14,7 @@
 #include "platform/windows/ListBox.h"
 #include "platform/windows/ListCtrl.h"
 #include "platform/windows/ProgressCtrl.h"
+#include "platform/windows/ScreenPlacement.h"
 #include "platform/windows/ScrollBar.h"
 #include "platform/windows/SliderCtrl.h"
 #include "platform/windows/SpinButtonCtrl.h"
@@ -145,13 +146,19 @@ bool CDialog::MakeWindow(CWnd* parent, bool modal) {
     widget = new detail::WindowWidget(this, parentWidget != nullptr ? parentWidget->window() : nullptr, flags);
   }
   widget->setAttribute(Qt::WA_DeleteOnClose, false);
+  // The controls' rectangles are measured in this font: larger, and texts lose their
+  // descenders and ends.
+  if (template_.fontPoints > 0) widget->setFont(DialogFont(template_.fontPoints));
   SetWidget(widget, child ? parent : nullptr, 0, template_.style);
   const CRect rect = MapDialogRect(template_.rect);
   if (child) {
     widget->setGeometry(rect.ToQRect());
   } else {
     widget->resize(rect.Width(), rect.Height());
-    if (parentWidget != nullptr) widget->move(parentWidget->window()->mapToGlobal(QPoint(rect.left, rect.top)));
+    if (parentWidget != nullptr) {
+      QWidget* owner = parentWidget->window();
+      PlaceWindow(widget, owner->mapToGlobal(QPoint(rect.left, rect.top)), owner->frameGeometry().center());
+    }
   }
   widget->setWindowTitle(template_.caption);
   ended_ = false;
@@ -189,6 +196,12 @@ int CDialog::DoModal() {
   loop_ = &loop;
   const bool focus = OnInitDialog();
   if (!ended_ && HasWindow()) {
+    // OnInitDialog may have resized or moved the window: it opens wholly on the screen
+    // that holds (or is nearest to) its middle. A window nobody placed is left to the
+    // window system, which keeps it on the screen itself.
+    if (window->testAttribute(Qt::WA_Moved)) {
+      PlaceWindow(window, window->pos(), window->frameGeometry().center());
+    }
     window->show();
     if (focus) FocusFirstControl();
     if (const ModalHook& hook = detail::ModalHookSlot(); hook && !ended_) {

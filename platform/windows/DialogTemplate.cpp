@@ -1,5 +1,7 @@
 #include "platform/windows/DialogTemplate.h"
 
+#include <QGuiApplication>
+
 namespace platform {
 namespace {
 
@@ -11,6 +13,12 @@ int MulDivRound(int a, int b, int c) {
 }
 
 }  // namespace
+
+QFont DialogFont(int points) {
+  QFont font = QGuiApplication::font();
+  font.setPointSize(points);
+  return font;
+}
 
 int DialogUnitsToPixelsX(int dlu) { return MulDivRound(dlu, kBaseUnitX, 4); }
 int DialogUnitsToPixelsY(int dlu) { return MulDivRound(dlu, kBaseUnitY, 8); }

@@ -1,6 +1,7 @@
 #pragma once
 // Dialog templates: a window and its controls in dialog units, with numeric control ids
 // and the initial entries of lists, as the dialogs' resources describe them.
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -49,18 +50,26 @@ struct ControlTemplate {
   QStringList items = {};
 };
 
+// The point size of the dialog font the templates are measured in.
+inline constexpr int kDialogFontPoints = 8;
+
 struct DialogTemplate {
   int id = 0;
   QString caption;
   DialogRect rect;  // x, y place a child page in its parent; cx, cy are the client size
   unsigned style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   std::vector<ControlTemplate> controls = {};
+  // The window's font size in points; 0 keeps the application's font (for windows that
+  // lay themselves out from the font, as message boxes do).
+  int fontPoints = kDialogFontPoints;
 };
 
 // Dialog units to pixels. The dialogs were laid out for an 8-point dialog font whose
 // base units are 6 by 13 pixels: x is multiplied by 6/4 and y by 13/8, rounded.
 inline constexpr int kBaseUnitX = 6;
 inline constexpr int kBaseUnitY = 13;
+// The dialog font: the application's family at the template's size.
+QFont DialogFont(int points = kDialogFontPoints);
 int DialogUnitsToPixelsX(int dlu);
 int DialogUnitsToPixelsY(int dlu);
 CRect MapDialogRect(const DialogRect& r);

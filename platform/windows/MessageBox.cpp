@@ -43,6 +43,7 @@ DialogTemplate MakeTemplate(const QString& caption, const std::vector<int>& butt
   DialogTemplate t;
   t.caption = caption;
   t.style = WS_POPUP | WS_CAPTION | (closable ? WS_SYSMENU : 0u);
+  t.fontPoints = 0;  // laid out from its own text, in the application's font
   t.controls.push_back({kIconId, ControlKind::Label, {}});
   t.controls.push_back({kTextId, ControlKind::Label, {}});
   for (std::size_t i = 0; i < buttons.size(); ++i) {

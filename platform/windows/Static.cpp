@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace platform {
 namespace {
@@ -96,5 +98,19 @@ void CStatic::SetWindowText(const QString& text) {
 }
 
 QString CStatic::GetWindowText() const { return text_; }
+
+CRect CStatic::GetTitleRect() const {
+  const auto* box = dynamic_cast<const QGroupBox*>(Widget());
+  if (box == nullptr || box->title().isEmpty()) return {};
+  QStyleOptionGroupBox option;
+  option.initFrom(box);
+  option.text = box->title();
+  option.textAlignment = box->alignment();
+  option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  option.lineWidth = 1;
+  const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+  const QSize text = box->fontMetrics().size(Qt::TextShowMnemonic, box->title());
+  return CRect::FromQRect(QStyle::alignedRect(box->layoutDirection(), Qt::AlignCenter, text, label));
+}
 
 }  // namespace platform

@@ -12,6 +12,9 @@ class CStatic : public CWnd {
               const QString& text = {});
   void SetWindowText(const QString& text) override;
   QString GetWindowText() const override;
+  // Where a group box draws its title's text, in the box's client pixels, as its style
+  // places it; empty for other statics and for a group box without a title.
+  CRect GetTitleRect() const;
 
  private:
   ControlKind kind_ = ControlKind::Label;

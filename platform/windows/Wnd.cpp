@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/windows/MessageBox.h"
+#include "platform/windows/ScreenPlacement.h"
 #include "platform/windows/WindowWidget.h"
 
 namespace platform {
@@ -360,15 +361,17 @@ void CWnd::UpdateWindow() {
 void CWnd::CenterWindow() {
   QWidget* w = Widget();
   if (w == nullptr || !w->isWindow()) return;
-  QRect area;
+  QRect over;
   if (QWidget* owner = w->parentWidget(); owner != nullptr && owner->window()->isVisible()) {
-    QWidget* top = owner->window();
-    area = QRect(top->mapToGlobal(QPoint(0, 0)), top->size());
+    over = owner->window()->frameGeometry();
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    area = screen->availableGeometry();
+    over = screen->availableGeometry();
   }
-  if (!area.isValid()) return;
-  w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+  if (!over.isValid()) return;
+  const QSize size = FrameSize(w);
+  // Centred, then kept on the screen that holds the owner: a box wider than a small
+  // owner at the screen's edge would start off the screen.
+  PlaceWindow(w, over.center() - QPoint(size.width() / 2, size.height() / 2), over.center());
 }
 
 void CWnd::SetFocus() {

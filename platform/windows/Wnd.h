@@ -84,7 +84,8 @@ class CWnd {
   void Invalidate(bool erase = true);
   void InvalidateRect(const CRect& rect, bool erase = true);
   void UpdateWindow();
-  // Centres a top-level window over its owner's window, or over the screen.
+  // Centres a top-level window over its owner's window, or over the screen, and keeps it
+  // wholly on the screen that holds the owner (PlaceWindow).
   void CenterWindow();
   void SetFocus();
   // Replaces the window's shape; an empty region restores the full rectangle.

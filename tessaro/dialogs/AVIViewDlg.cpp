@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -28,7 +27,6 @@ CAVIViewDlg::CAVIViewDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
 bool CAVIViewDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  memory_texts::UseDialogFont(Widget());
   capture_.SubclassDlgItem(IDC_PICTURE, this);
   const CTessaroApp& app = TheApp();
   SetWindowText(app.GetResourceString(3, 38, 0, QStringLiteral("AVI Viewer")));

@@ -7,7 +7,6 @@
 #include "platform/windows/Button.h"
 #include "platform/windows/Edit.h"
 #include "platform/windows/TreeCtrl.h"
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -54,8 +53,6 @@ CAddDlg::CAddDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
 bool CAddDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  // Laid out for the 8-point shell font, as the library's other dialogs.
-  memory_texts::UseDialogFont(Widget());
   const CTessaroApp& app = TheApp();
   SetWindowText(app.GetResourceString(3, 27, 0, QStringLiteral("Experiment Add")));
   SetDlgItemText(IDC_NAME_LABEL, app.GetResourceString(3, 27, 1, QStringLiteral("Experiment Name")));

@@ -3,7 +3,6 @@
 #include "platform/Numbers.h"
 #include "platform/windows/ComboBox.h"
 #include "platform/windows/FileDialog.h"
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 #include "tessaro/dialogs/AVIViewDlg.h"
 
@@ -22,15 +21,17 @@ const DialogTemplate CCameraDlg::kTemplate{
         {IDC_STATUS, K::Label, {4, 105, 204, 9}},
         {IDC_CAMERA_GROUP, K::GroupBox, {4, 114, 204, 36}, "Camera Infomation"},
         {IDC_DEVICE, K::DropDownList, {10, 123, 192, 60}, "", CBS_SORT},
-        {IDC_RATE_LABEL, K::Label, {10, 138, 44, 8}, "Frame Rate"},
-        {IDC_FRAME_RATE, K::DropDownList, {55, 136, 34, 70}, "", CBS_SORT, {"10", "15", "20", "25", "30"}},
+        // The frame-rate label and the Start Capture button are a little wider than the shell's
+        // 8-point font needed: the toolkit's font and button frames take more room.
+        {IDC_RATE_LABEL, K::Label, {10, 138, 47, 8}, "Frame Rate"},
+        {IDC_FRAME_RATE, K::DropDownList, {58, 136, 34, 70}, "", CBS_SORT, {"10", "15", "20", "25", "30"}},
         {IDC_FORMAT_LABEL, K::Label, {97, 138, 52, 8}, "Video Format"},
         {IDC_VIDEO_FORMAT, K::DropDownList, {150, 136, 52, 50}, "", CBS_SORT, {"160X120", "320X240", "640X480"}},
         {IDC_FILE_NAME, K::Label, {4, 152, 204, 8}, "", SS_PATHELLIPSIS},
-        {IDC_CAPTURE_FILE, K::PushButton, {4, 162, 49, 14}, "Capture File"},
-        {IDC_START_CAPTURE, K::PushButton, {56, 162, 49, 14}, "Start Capture"},
+        {IDC_CAPTURE_FILE, K::PushButton, {4, 162, 48, 14}, "Capture File"},
+        {IDC_START_CAPTURE, K::PushButton, {54, 162, 52, 14}, "Start Capture"},
         {IDC_AVI_VIEWER, K::PushButton, {108, 162, 49, 14}, "AVI Viewer"},
-        {IDCANCEL, K::PushButton, {160, 162, 48, 14}, "Exit"},
+        {IDCANCEL, K::PushButton, {159, 162, 49, 14}, "Exit"},
     }};
 
 namespace {
@@ -73,7 +74,6 @@ CCameraDlg::~CCameraDlg() = default;
 
 bool CCameraDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  memory_texts::UseDialogFont(Widget());
   capture_.SubclassDlgItem(IDC_CAPTURE, this);
   SetWindowText(Text(0, u"Camera Manager"));
   SetDlgItemText(IDC_CAMERA_GROUP, Text(1, u"Camera Infomation"));

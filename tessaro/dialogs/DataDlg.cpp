@@ -10,7 +10,6 @@
 #include "platform/windows/ComboBox.h"
 #include "platform/windows/ListCtrl.h"
 #include "tessaro/BusyFlag.h"
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 #include "tessaro/dialogs/AddDlg.h"
 #include "tessaro/dialogs/DescriptDlg.h"
@@ -76,8 +75,6 @@ void CDataDlg::Handle(const std::function<void()>& handler) {
 
 bool CDataDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  // Laid out for the 8-point shell font, as the library's other dialogs.
-  memory_texts::UseDialogFont(Widget());
   list_ = GetDlgItem<CListCtrl>(IDC_LIST);
   settings_ = GetDlgItem<CComboBox>(IDC_SETTINGS);
   sensors_ = GetDlgItem<CComboBox>(IDC_SENSORS);

@@ -1,7 +1,6 @@
 #include "tessaro/dialogs/DescriptDlg.h"
 
 #include "platform/windows/Edit.h"
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -29,8 +28,6 @@ CDescriptDlg::CDescriptDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
 bool CDescriptDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  // Laid out for the 8-point shell font, as the library's other dialogs.
-  memory_texts::UseDialogFont(Widget());
   const CTessaroApp& app = TheApp();
   SetWindowText(app.GetResourceString(3, 39, 0, QStringLiteral("Experiment Description")));
   SetDlgItemText(IDC_USER_GROUP, app.GetResourceString(3, 39, 1, QStringLiteral("User Name")));

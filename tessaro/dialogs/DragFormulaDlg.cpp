@@ -2,7 +2,6 @@
 
 #include "platform/Numbers.h"
 #include "platform/windows/ComboBox.h"
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -39,7 +38,6 @@ CDragFormulaDlg::CDragFormulaDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
 bool CDragFormulaDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  memory_texts::UseDialogFont(Widget());  // laid out for the 8-point shell font
   CTessaroApp& app = TheApp();
   constexpr int kSection = 29;
   SetWindowText(app.GetResourceString(3, kSection, 0, QStringLiteral("Drag Formula")));

@@ -2,7 +2,6 @@
 
 #include "platform/Numbers.h"
 #include "platform/windows/ComboBox.h"
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -75,7 +74,6 @@ CFormulaSelDlg::KindRow CFormulaSelDlg::RowOf(int kind) {
 
 bool CFormulaSelDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  memory_texts::UseDialogFont(Widget());  // laid out for the 8-point shell font
   const CTessaroApp& app = TheApp();
   SetDlgItemText(IDOK, app.GetResourceString(3, 0, 0, QStringLiteral("OK")));
   SetDlgItemText(IDCANCEL, app.GetResourceString(3, 0, 1, QStringLiteral("Cancel")));

@@ -2,7 +2,6 @@
 
 #include "platform/Numbers.h"
 #include "platform/windows/ComboBox.h"
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -30,7 +29,6 @@ CLanguageDlg::CLanguageDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
 bool CLanguageDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  memory_texts::UseDialogFont(Widget());  // laid out for the 8-point shell font
   const CTessaroApp& app = TheApp();
   SetDlgItemText(IDC_LANGUAGE_ID, Format(u"%d", LanguageId));
   SetWindowText(app.GetResourceString(3, 23, 0, QStringLiteral("Language Option")));

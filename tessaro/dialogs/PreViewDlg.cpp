@@ -3,7 +3,6 @@
 #include <QImageReader>
 #include <QPainter>
 
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/controls/MyStatic.h"
 #include "tessaro/core/TessaroApp.h"
 
@@ -87,7 +86,6 @@ CPreViewDlg::CPreViewDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
 bool CPreViewDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  memory_texts::UseDialogFont(Widget());
   page_.SubclassDlgItem(IDC_PAGE, this);
   const CTessaroApp& app = TheApp();
   SetWindowText(app.GetResourceString(3, 36, 0, QStringLiteral("Logger Print")));

@@ -5,7 +5,6 @@
 #include "platform/windows/FileDialog.h"
 #include "platform/windows/ListCtrl.h"
 #include "platform/windows/TreeCtrl.h"
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -93,7 +92,6 @@ int CProjectDlg::LoadProjectTree(const QString& path) {
 
 bool CProjectDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  memory_texts::UseDialogFont(Widget());  // laid out for the 8-point shell font
   const CTessaroApp& app = TheApp();
   SetDlgItemText(IDOK, app.GetResourceString(3, 0, 0, QStringLiteral("OK")));
   SetDlgItemText(IDCANCEL, app.GetResourceString(3, 0, 1, QStringLiteral("Cancel")));

@@ -5,7 +5,6 @@
 #include "platform/Numbers.h"
 #include "platform/windows/Button.h"
 #include "platform/windows/ComboBox.h"
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -44,7 +43,6 @@ int CPropertyDlg::BoundedCount(int typed, bool memoryMode) {
 
 bool CPropertyDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  memory_texts::UseDialogFont(Widget());
   const CTessaroApp& app = TheApp();
   SetWindowText(app.GetResourceString(3, 30, 0, QStringLiteral("Graph Property")));
   SetDlgItemText(IDC_START_LABEL, app.GetResourceString(3, 30, 6, QStringLiteral("Display Start Position")));

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/Numbers.h"
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -52,7 +51,6 @@ float CRangeDlg::ReadBound(const QString& text, const QString& separator) {
 
 bool CRangeDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  memory_texts::UseDialogFont(Widget());
   icon_.SubclassDlgItem(IDC_ICON, this);
   const CTessaroApp& app = TheApp();
   SetWindowText(app.GetResourceString(3, 14, 0, QStringLiteral("Sensor Display Range")));

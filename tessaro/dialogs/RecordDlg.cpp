@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "platform/windows/Button.h"
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
+#include "platform/windows/ScreenPlacement.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -30,7 +30,6 @@ CRecordDlg::CRecordDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
 bool CRecordDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  memory_texts::UseDialogFont(Widget());
   const CTessaroApp& app = TheApp();
   for (int i = 0; i < 5; ++i) {
     SetDlgItemText(IDC_RECORD1 + i,
@@ -39,8 +38,8 @@ bool CRecordDlg::OnInitDialog() {
   }
   SetDlgItemText(IDOK, app.GetResourceString(3, 0, 0, QStringLiteral("OK")));
   SetDlgItemText(IDCANCEL, app.GetResourceString(3, 0, 1, QStringLiteral("Cancel")));
-  // The pop-up opens at the caller's point, keeping its size.
-  if (QWidget* w = Widget()) MoveWindow(PosX, PosY, w->width(), w->height());
+  // The pop-up opens at the caller's point, moved as little as keeps it on that screen.
+  PlaceWindow(Widget(), QPoint(PosX, PosY), QPoint(PosX, PosY));
   return true;
 }
 

@@ -6,7 +6,6 @@
 #include "platform/SharedWord.h"
 #include "platform/windows/ScrollBar.h"
 #include "tessaro/BusyFlag.h"
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -65,8 +64,6 @@ CReplayDlg::~CReplayDlg() { StopReplay(); }
 
 bool CReplayDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  // Laid out for the 8-point shell font, as the library's other dialogs.
-  memory_texts::UseDialogFont(Widget());
   if (auto* bar = GetDlgItem<CScrollBar>(IDC_STEP)) {
     bar->SetScrollRange(0, kReplayLastPosition, true);
     // The bar shows 1000 ms while the step stays what it was until the bar moves.

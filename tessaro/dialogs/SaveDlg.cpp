@@ -1,6 +1,5 @@
 #include "tessaro/dialogs/SaveDlg.h"
 
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -24,7 +23,6 @@ CSaveDlg::CSaveDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
 bool CSaveDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  memory_texts::UseDialogFont(Widget());
   On(IDC_SAVE, BN_CLICKED, [this] { OnBnClickedSave(); });
   On(IDC_ERASE, BN_CLICKED, [this] { OnBnClickedErase(); });
   const CTessaroApp& app = TheApp();

@@ -1,6 +1,5 @@
 #include "tessaro/dialogs/TitleDlg.h"
 
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
@@ -23,8 +22,6 @@ CTitleDlg::CTitleDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
 bool CTitleDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  // Laid out for the 8-point shell font, as the library's other dialogs.
-  memory_texts::UseDialogFont(Widget());
   const CTessaroApp& app = TheApp();
   SetWindowText(app.GetResourceString(3, 34, 0, QStringLiteral("Title Change")));
   SetDlgItemText(IDOK, app.GetResourceString(3, 0, 0, QStringLiteral("OK")));

@@ -1,8 +1,11 @@
 #include "tessaro/setup/ConnectDlg.h"
 
+#include <algorithm>
+
 #include "platform/Numbers.h"
 #include "platform/windows/ComboBox.h"
 #include "platform/windows/IPAddressCtrl.h"
+#include "platform/windows/Static.h"
 #include "tessaro/core/TessaroApp.h"
 #include "tessaro/setup/DevPage1.h"
 #include "tessaro/setup/DevPage2.h"
@@ -57,7 +60,12 @@ bool CConnectDlg::OnInitDialog() {
   gps->Baud = Baud;
   Page4 = MakePage(gps);
   const CRect frame = GetDlgItem(IDC_PAGE_FRAME)->GetClientRect();
-  const int top = GetDlgItem(IDC_KIND_GROUP)->GetClientRect().Height() + 14;
+  int top = GetDlgItem(IDC_KIND_GROUP)->GetClientRect().Height() + 14;
+  // Below the setting box's title, which the toolkit draws a little lower than the 14
+  // pixels allow for: a page over it would cut its descenders.
+  if (auto* setting = GetDlgItem<CStatic>(IDC_SETTING_GROUP)) {
+    top = std::max(top, setting->Widget()->y() + setting->GetTitleRect().bottom);
+  }
   for (CWnd* page : Pages()) {
     if (page != nullptr) page->MoveWindow(6, top, frame.Width(), frame.Height(), true);
   }

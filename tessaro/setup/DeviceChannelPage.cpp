@@ -8,7 +8,6 @@
 #include "platform/windows/ComboBox.h"
 #include "tessaro/comm/RecordTextLock.h"
 #include "tessaro/comm/RecordWords.h"
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 #include "tessaro/core/TessaroApp.h"
 #include "tessaro/setup/DeviceDlg.h"
 #include "tessaro/setup/ModePageValues.h"
@@ -79,8 +78,6 @@ CDeviceChannelPage::CDeviceChannelPage(const DialogTemplate& dialogTemplate, CDe
 
 bool CDeviceChannelPage::OnInitDialog() {
   CDialog::OnInitDialog();
-  // Laid out in dialog units of the 8-point dialog font; the experiment page inherits it.
-  memory_texts::UseDialogFont(Widget());
   for (int i = 0; i < kChannels; ++i) icons_[static_cast<std::size_t>(i)].SubclassDlgItem(IDC_ICON0 + i, this);
   sensorPicture_.SubclassDlgItem(IDC_SENSOR_PICTURE, this);
   const int textIds[] = {IDC_TITLE, IDC_SENSOR_NAME, IDC_RANGE_TEXT, IDC_UNIT, IDC_VALUE};

@@ -61,8 +61,8 @@ const DialogTemplate CDevicePage1::kTemplate{
         // Each output box reaches to the next: the toolkit's check mark and font are wider
         // than the shell's these were measured for.
         {P::IDC_CH1, K::CheckBox, {97, 101, 37, 10}, "CH[I]"},
-        {P::IDC_CH2, K::CheckBox, {134, 101, 40, 10}, "CH[II]"},
-        {P::IDC_CH3, K::CheckBox, {174, 101, 36, 10}, "CH[III]"},
+        {P::IDC_CH2, K::CheckBox, {134, 101, 39, 10}, "CH[II]"},
+        {P::IDC_CH3, K::CheckBox, {173, 101, 37, 10}, "CH[III]"},
         {P::IDC_SENSOR_PICTURE, K::Label, {97, 111, 100, 85}},
         {P::IDC_INTERFACE_PICTURE, K::Label, {3, 118, 91, 54}},
         {P::IDC_DEVICE_LIST, K::DropDownList, {3, 176, 91, 60}, "", WS_HIDDEN},

@@ -11,6 +11,9 @@ Faults, for the files named by --fault-file (every file when not given):
   --drop-after N    send N bytes, then drop the data connection (426 on the control one)
   --endless         send lines without end
   --no-greeting     accept connections and never say anything (no FTP at all)
+  --cut-after N     send N bytes, then close the data and the control connection at once,
+                    without a reply, as a failing network or server does (served by a
+                    small FTP dialogue of its own, passive only)
 """
 import argparse
 import os
@@ -127,6 +130,76 @@ def silent_server():
         held.append(conn)  # kept open and never written to
 
 
+def cut_server(options, log):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    print("PORT %d" % listener.getsockname()[1], flush=True)
+    lock = threading.Lock()
+    while True:
+        conn, _ = listener.accept()
+        threading.Thread(target=serve_cut, args=(conn, options, log, lock), daemon=True).start()
+
+
+def serve_cut(conn, options, log, lock):
+    root = os.path.abspath(options.root)
+    data_listener = None
+
+    def reply(text):
+        conn.sendall((text + "\r\n").encode("latin-1"))
+
+    reply("220 Fixture ready.")
+    for raw in conn.makefile("rb"):
+        line = raw.rstrip(b"\r\n")
+        with lock:
+            log.write(line + b"\n")
+            log.flush()
+        cmd, _, arg = line.decode("utf-8", "surrogateescape").partition(" ")
+        cmd = cmd.upper()
+        if cmd == "USER":
+            reply("331 Password required.")
+        elif cmd == "PASS":
+            reply("230 Logged in." if arg == options.password else "530 Login incorrect.")
+        elif cmd == "TYPE":
+            reply("200 Type set.")
+        elif cmd in ("EPSV", "PASV"):
+            data_listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            data_listener.bind(("127.0.0.1", 0))
+            data_listener.listen(1)
+            port = data_listener.getsockname()[1]
+            if cmd == "EPSV":
+                reply("229 Entering extended passive mode (|||%d|)." % port)
+            else:
+                reply("227 Entering passive mode (127,0,0,1,%d,%d)." % (port // 256, port % 256))
+        elif cmd == "RETR":
+            path = os.path.normpath(os.path.join(root, arg.lstrip("/")))
+            if not path.startswith(root) or not os.path.isfile(path) or data_listener is None:
+                reply("550 No such file.")
+                continue
+            with open(path, "rb") as f:
+                data = f.read()
+            reply("150 Opening data connection.")
+            data_conn, _ = data_listener.accept()
+            data_listener.close()
+            data_listener = None
+            cut = not options.fault_file or os.path.basename(path) == options.fault_file
+            if not cut:
+                data_conn.sendall(data)
+                data_conn.close()
+                reply("226 Transfer complete.")
+                continue
+            data_conn.sendall(data[: options.cut_after])
+            data_conn.close()
+            conn.close()
+            return
+        elif cmd == "QUIT":
+            reply("221 Goodbye.")
+            conn.close()
+            return
+        else:
+            reply("502 Command not implemented.")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", default=".")
@@ -137,12 +210,17 @@ def main():
     parser.add_argument("--drop-after", type=int)
     parser.add_argument("--endless", action="store_true")
     parser.add_argument("--no-greeting", action="store_true")
+    parser.add_argument("--cut-after", type=int)
     parser.add_argument("--lifetime", type=float, default=120.0)
     options = parser.parse_args()
 
     watch_parent(options.lifetime)
     if options.no_greeting:
         silent_server()
+        return
+
+    if options.cut_after is not None:
+        cut_server(options, open(options.log, "ab"))
         return
 
     import logging

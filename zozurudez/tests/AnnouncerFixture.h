@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -87,11 +89,20 @@ class AnnouncerFixture : public ::testing::Test {
     return options;
   }
 
-  // Answers every message box with its first button and keeps what it said.
+  // Answers every message box with its first button and keeps what it said. A box lies
+  // wholly on the screen, also over the small form at the screen's corner; with
+  // VELTRIN_SHOTS set it is saved as a picture named after the test.
   std::vector<Box> boxes_;
   platform::ScopedModalHook answerBoxes_{[this](platform::CDialog& dialog) {
     if (auto* box = dynamic_cast<platform::CMessageBox*>(&dialog)) {
       boxes_.push_back({box->Text(), box->Caption(), box->Style()});
+      const QRect frame = box->Widget()->frameGeometry();
+      EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame))
+          << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+      if (const QString folder = qEnvironmentVariable("VELTRIN_SHOTS"); !folder.isEmpty()) {
+        const QString name = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        box->Widget()->grab().save(QDir(folder).filePath("zozurudez-box-" + QString(name).replace('/', '-') + ".png"));
+      }
       box->Answer(box->Buttons().front());
     }
   }};

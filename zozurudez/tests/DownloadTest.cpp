@@ -206,15 +206,23 @@ TEST_P(DownloadFailureTest, ErrorBoxOldFileIntactNoTemporaryFile) {
 }
 
 const FailureCase kFailures[] = {
-    {.name = "file_missing", .entry = kMissing, .says = "The download of Missing 21 failed"},
+    {.name = "file_missing",
+     .entry = kMissing,
+     .says = "The download of Missing 21 failed: the file is not on 127.0.0.1 (the server said: \"550 "},
     {.name = "connection_dropped",
      .entry = kQuillet,
      .faults = {"--fault-file", "Quillet-setup.exe", "--drop-after", "70000"},
-     .says = "The download of Quillet 3.10.1 failed"},
+     .says = "The download of Quillet 3.10.1 failed: the connection to 127.0.0.1 was closed before the whole file "
+             "had arrived."},
+    {.name = "connection_cut",
+     .entry = kQuillet,
+     .faults = {"--fault-file", "Quillet-setup.exe", "--cut-after", "70000"},
+     .says = "The download of Quillet 3.10.1 failed: the connection to 127.0.0.1 was closed before the whole file "
+             "had arrived."},
     {.name = "stall_past_the_time_out",
      .entry = kQuillet,
      .faults = {"--fault-file", "Quillet-setup.exe", "--stall-after", "70000"},
-     .says = "The download of Quillet 3.10.1 failed"},
+     .says = "The download of Quillet 3.10.1 failed: 127.0.0.1 stopped sending in the middle of the file."},
     {.name = "target_folder_missing", .entry = kQuillet, .folderMissing = true, .commandsSent = false,
      .says = "cannot be written"},
     {.name = "control_character_in_path", .entry = kBroken, .commandsSent = false, .says = "control character"},

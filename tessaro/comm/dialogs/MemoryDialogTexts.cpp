@@ -1,18 +1,8 @@
 #include "tessaro/comm/dialogs/MemoryDialogTexts.h"
 
-#include <QFont>
-#include <QWidget>
-
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro::memory_texts {
-
-void UseDialogFont(QWidget* dialog) {
-  if (dialog == nullptr) return;
-  QFont font = dialog->font();
-  font.setPointSize(8);
-  dialog->setFont(font);
-}
 
 QString WithSeparator(QString number) {
   const LibraryBuffer* b = TheApp().Buffer();

@@ -14,11 +14,6 @@ namespace tessaro {
 using namespace platform;
 using K = ControlKind;
 
-namespace {
-// Left of this (pixels) are the labels' texts.
-constexpr int kValueLeftmost = 70;
-}  // namespace
-
 const DialogTemplate CMirelLoadDlg::kTemplate{
     CMirelLoadDlg::IDD,
     "",
@@ -43,7 +38,6 @@ CMirelLoadDlg::CMirelLoadDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
 bool CMirelLoadDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  memory_texts::UseDialogFont(Widget());
   const CTessaroApp& app = TheApp();
   SetDlgItemText(IDC_INTERVAL_LABEL, app.GetResourceString(3, 7, 1, QStringLiteral("Interval(s)")));
   SetDlgItemText(IDC_PACKET_LABEL, app.GetResourceString(3, 7, 2, QStringLiteral("Packet Count")));
@@ -54,17 +48,37 @@ bool CMirelLoadDlg::OnInitDialog() {
   SetDlgItemText(IDC_CHANNEL_B, ChannelNames[1]);
   SetDlgItemText(IDC_CHANNEL_C, ChannelNames[2]);
   SetDlgItemText(IDC_PACKET_COUNT, Format(u"%d", PacketCount));
-  // A long sensor name takes room from the label column to its left rather than being cut.
-  for (int id : {IDC_INTERVAL, IDC_CHANNEL_A, IDC_CHANNEL_B, IDC_CHANNEL_C, IDC_PACKET_COUNT}) {
-    QWidget* value = GetDlgItem(id) != nullptr ? GetDlgItem(id)->Widget() : nullptr;
-    if (value == nullptr) continue;
-    const int needed = QFontMetrics(value->font()).horizontalAdvance(GetDlgItemText(id)) + 4;
-    QRect place = value->geometry();
-    if (needed <= place.width()) continue;
-    place.setLeft(std::max(place.right() - needed, kValueLeftmost));
-    value->setGeometry(place);
-  }
+  FitValues();
   return true;
+}
+
+void CMirelLoadDlg::FitValues() {
+  // Sensor names reach 50 characters: the value column widens to the longest, and the
+  // window with it, rather than cutting a name after its first words.
+  const int ids[] = {IDC_INTERVAL, IDC_CHANNEL_A, IDC_CHANNEL_B, IDC_CHANNEL_C, IDC_PACKET_COUNT};
+  const QRect column = GetDlgItem(IDC_INTERVAL)->Widget()->geometry();
+  int widest = column.width();
+  for (int id : ids) {
+    const QWidget* value = GetDlgItem(id)->Widget();
+    widest = std::max(widest, QFontMetrics(value->font()).horizontalAdvance(GetDlgItemText(id)) + 2);
+  }
+  const int extra = widest - column.width();
+  if (extra <= 0) return;
+  for (int id : ids) {
+    QWidget* value = GetDlgItem(id)->Widget();
+    value->resize(widest, value->height());
+  }
+  QWidget* window = Widget();
+  window->resize(window->width() + extra, window->height());
+  // The two buttons keep spanning the row they share, in their proportions.
+  const int span = GetDlgItem(IDCANCEL)->Widget()->geometry().right() + 1;
+  auto stretched = [&](int edge) { return edge + extra * edge / span; };
+  for (int id : {IDOK, IDCANCEL}) {
+    QWidget* button = GetDlgItem(id)->Widget();
+    const QRect r = button->geometry();
+    const int left = stretched(r.left());
+    button->setGeometry(left, r.top(), stretched(r.right() + 1) - left, r.height());
+  }
 }
 
 }  // namespace tessaro

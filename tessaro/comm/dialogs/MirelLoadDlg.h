@@ -33,6 +33,9 @@ class CMirelLoadDlg : public platform::CDialog {
   int PacketCount = 0;
 
   bool OnInitDialog() override;
+
+ private:
+  void FitValues();
 };
 
 }  // namespace tessaro

@@ -45,7 +45,6 @@ CTarnLoadDlg::CTarnLoadDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
 
 bool CTarnLoadDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  memory_texts::UseDialogFont(Widget());
   const CTessaroApp& app = TheApp();
   SetDlgItemText(IDOK, app.GetResourceString(3, 6, 1, QStringLiteral("Loading")));
   SetDlgItemText(IDC_DELETE, app.GetResourceString(3, 6, 2, QStringLiteral("Delete")));

@@ -101,6 +101,36 @@ TEST_F(ChoiceWindowsTest, RecordDisplayAtItsPointWithItsChoices) {
   }
 }
 
+// Asked to open near an edge of the screen, the pop-up moves only as far as keeps its
+// buttons on the screen.
+TEST_F(ChoiceWindowsTest, RecordDisplayNearTheScreensEdgesStaysOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* name;
+    QPoint at;
+    bool keepsX, keepsY;
+  };
+  const Case cases[] = {
+      {"bottom right corner", screen.bottomRight() - QPoint(10, 10), false, false},
+      {"right edge", QPoint(screen.right() - 20, screen.top() + 40), false, true},
+      {"bottom edge", QPoint(screen.left() + 40, screen.bottom() - 20), true, false},
+      {"left of the screen", QPoint(screen.left() - 50, screen.top() + 40), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int flags[5] = {};
+    Answer<CRecordDlg>([&] { return MySetRecordDisplay(nullptr, c.at.x(), c.at.y(), flags); },
+                       [&](CRecordDlg& d) {
+                         const QRect frame = d.Widget()->frameGeometry();
+                         EXPECT_TRUE(screen.contains(frame))
+                             << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+                         EXPECT_EQ(frame.x() == c.at.x(), c.keepsX);
+                         EXPECT_EQ(frame.y() == c.at.y(), c.keepsY);
+                         Click(d, platform::IDCANCEL);
+                       });
+  }
+}
+
 TEST_F(ChoiceWindowsTest, RangeEditsInTheSeparator) {
   buffer_.DecimalSeparator = QStringLiteral(",");
   struct Case {

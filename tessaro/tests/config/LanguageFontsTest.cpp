@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tessaro/comm/dialogs/MemoryDialogTexts.h"
+#include "platform/windows/DialogTemplate.h"
 #include "tessaro/controls/MyStatic.h"
 #include "tessaro/core/TessaroApp.h"
 #include "tessaro/tests/config/ConfigFiles.h"
@@ -24,13 +24,11 @@ struct NamedFont {
 
 // The fonts the windows draw the tables' texts in.
 std::vector<NamedFont> WindowFonts() {
-  QWidget dialog;
-  tessaro::memory_texts::UseDialogFont(&dialog);
   QFont arial(QStringLiteral("Arial"));
   arial.setPixelSize(21);
   return {
       {"the application font (windows, message boxes)", QFont()},
-      {"the dialog font", dialog.font()},
+      {"the dialog font", platform::DialogFont()},
       {"the shell font (labels, logger displays, printed report)", tessaro::CellHeightFont(12)},
       {"Arial (the logger's captions)", arial},
   };

@@ -11,6 +11,7 @@
 #include "platform/windows/Dialog.h"
 #include "platform/windows/ListCtrl.h"
 #include "platform/windows/MessageBox.h"
+#include "platform/windows/TextFit.h"
 #include "tessaro/Tessaro.h"
 #include "tessaro/comm/dialogs/MirelLoadDlg.h"
 #include "tessaro/comm/dialogs/TarnLoadDlg.h"
@@ -182,12 +183,51 @@ TEST_F(MemoryDialogs, DeleteAndClearEndWithCancelAndTheirChoice) {
   }
 }
 
+// Each name shown whole on one line; the value column and the window widen as far as the
+// longest needs, and the two buttons keep spanning the window.
+TEST_F(MemoryDialogs, TheMirelDialogShowsEverySensorNameWhole) {
+  struct Case {
+    const char* name;
+    QString names[3];
+    bool wider;
+  };
+  const Case cases[] = {
+      {"short names keep the template's size", {QStringLiteral("Voltage"), QStringLiteral("Sound"), QString()}, false},
+      {"names of the sensor list",
+       {QStringLiteral("Temperature (Early)"), QStringLiteral("Heart Rate (Early)"), QStringLiteral("Strong Mag. Field")},
+       true},
+      {"a long name of 50 characters",
+       {QStringLiteral("Stainless Steel Temperature Probe (-40 to 135 \u2103)"), QStringLiteral("Voltage"), QString()},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMirelLoadDlg mirel;
+    mirel.Interval = 0.02f;
+    for (int k = 0; k < 3; ++k) mirel.ChannelNames[k] = c.names[k];
+    mirel.PacketCount = 3126;
+    ScopedModalHook hook([&](CDialog& d) {
+      QStringList misfits;
+      for (const platform::TextMisfit& m : platform::TextsThatDoNotFit(d)) misfits << platform::Describe(m);
+      EXPECT_TRUE(misfits.isEmpty()) << misfits.join('\n').toStdString();
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(d.GetDlgItemText(CMirelLoadDlg::IDC_CHANNEL_A + k), c.names[k]);
+      const QWidget* window = d.Widget();
+      EXPECT_EQ(window->height(), 111);
+      EXPECT_EQ(window->width() > 195, c.wider) << window->width();
+      EXPECT_EQ(d.GetDlgItem(platform::IDOK)->Widget()->x(), 0);
+      EXPECT_EQ(d.GetDlgItem(platform::IDCANCEL)->Widget()->geometry().right(), window->width() - 2);
+      d.EndDialog(platform::IDCANCEL);
+    });
+    EXPECT_EQ(mirel.DoModal(), platform::IDCANCEL);
+  }
+}
+
 TEST_F(MemoryDialogs, BothDialogsArePicturedAsTheyOpen) {
   buffer_.DecimalSeparator = QStringLiteral(".");
   CMirelLoadDlg mirel;
   mirel.Interval = 0.0005f;
   mirel.ChannelNames[0] = QStringLiteral("Voltage");
-  mirel.ChannelNames[1] = QStringLiteral("Temperature");
+  mirel.ChannelNames[1] = QStringLiteral("Sound");
   mirel.PacketCount = 1667;
   QSize mirelSize;
   {

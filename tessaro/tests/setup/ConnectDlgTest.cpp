@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/windows/Button.h"
 #include "platform/windows/ComboBox.h"
 #include "platform/windows/Edit.h"
 #include "platform/windows/IPAddressCtrl.h"
+#include "platform/windows/Static.h"
 #include "tessaro/Tessaro.h"
 #include "tessaro/core/TessaroApp.h"
 #include "tessaro/dialogs/DialogFactory.h"
@@ -296,12 +298,17 @@ TEST_F(ConnectDialogTest, ATcpPortTextThatIsNotAPortReadsBounded) {
   }
 }
 
-TEST_F(ConnectDialogTest, EveryPageStandsBelowTheKindBoxInTheFramesSize) {
+TEST_F(ConnectDialogTest, EveryPageStandsBelowTheKindBoxAndTheSettingTitleInTheFramesSize) {
   PresentPorts();
   ConnectDialogFields fields;
   Run(fields, [](CConnectDlg& d) {
     const CRect frame = d.GetDlgItem(CConnectDlg::IDC_PAGE_FRAME)->GetClientRect();
-    const int top = d.GetDlgItem(CConnectDlg::IDC_KIND_GROUP)->GetClientRect().Height() + 14;
+    int top = d.GetDlgItem(CConnectDlg::IDC_KIND_GROUP)->GetClientRect().Height() + 14;
+    // Never over the setting box's title, which the toolkit may draw a pixel or two lower.
+    const auto* setting = d.GetDlgItem<CStatic>(CConnectDlg::IDC_SETTING_GROUP);
+    const int titleBottom = setting->Widget()->y() + setting->GetTitleRect().bottom;
+    EXPECT_LE(titleBottom - top, 3);
+    top = std::max(top, titleBottom);
     for (CWnd* page : {static_cast<CWnd*>(d.Page1), static_cast<CWnd*>(d.Page2), static_cast<CWnd*>(d.Page3),
                        static_cast<CWnd*>(d.Page4)}) {
       const QRect placed = page->Widget()->geometry();
