@@ -1,9 +1,7 @@
 #include "quillet/MainFrame.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QSaveFile>
@@ -11,15 +9,12 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <xcb/xcb.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "platform/SharedWord.h"
+#include "platform/windows/BlockedClose.h"
 #include "platform/windows/FileDialog.h"
 #include "quillet/MyGlobal.h"
 #include "quillet/MyGlobalProc.h"
@@ -88,50 +83,6 @@ class CMainFrame::FrameWidget final : public QWidget {
   CMainFrame* frame_;
 };
 
-// The window manager's close of the frame's window (a WM_DELETE_WINDOW client message).
-// While a modal dialog blocks the frame, Qt drops it without a close event: it is seen
-// here first and carried out once the dialog has ended.
-class CMainFrame::WindowManagerClose final : public QAbstractNativeEventFilter {
- public:
-  // Null off the X server (the offscreen platform of the tests has no window manager).
-  static std::unique_ptr<WindowManagerClose> Install(CMainFrame* frame) {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
-    auto filter = std::unique_ptr<WindowManagerClose>(new WindowManagerClose(frame, x11->connection()));
-    QCoreApplication::instance()->installNativeEventFilter(filter.get());
-    return filter;
-  }
-
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
-    const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
-    if (m->format != 32 || m->type != protocols_ || m->data.data32[0] != deleteWindow_) return false;
-    const QWidget* w = frame_->Widget();
-    if (w == nullptr || m->window != w->internalWinId()) return false;
-    // Unblocked, Qt delivers it as the window's close event.
-    if (QApplication::activeModalWidget() != nullptr) frame_->CloseWhenIdle();
-    return false;
-  }
-
- private:
-  WindowManagerClose(CMainFrame* frame, xcb_connection_t* c)
-      : frame_(frame), protocols_(Atom(c, "WM_PROTOCOLS")), deleteWindow_(Atom(c, "WM_DELETE_WINDOW")) {}
-
-  static xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-  }
-
-  CMainFrame* frame_;
-  xcb_atom_t protocols_;
-  xcb_atom_t deleteWindow_;
-};
-
 CMainFrame::CMainFrame(CMyGlobal& global, WorkerFactory makeWorker)
     : global_(global), makeWorker_(std::move(makeWorker)) {
   if (!makeWorker_) makeWorker_ = [](CMyGlobal& g) { return std::make_unique<CMyGlobalProc>(g); };
@@ -152,7 +103,8 @@ bool CMainFrame::Create() {
   widget->resize(kClientWidth, kClientHeight);
   widget_ = std::move(widget);
   Attach(widget_.get());
-  windowManagerClose_ = WindowManagerClose::Install(this);
+  // A close from the window manager while a dialog blocks the window: Qt drops it.
+  blockedClose_ = platform::BlockedCloseWatch::Install(widget_.get(), [this] { CloseWhenIdle(); });
   view_ = std::make_unique<CQuilletView>(global_, this);
   view_->Create(this, platform::CRect(0, 0, kClientWidth, kClientHeight), kViewId);
   // The frame's accelerator: Ctrl+P prints the page as it is, without the preview.
@@ -382,7 +334,7 @@ bool CMainFrame::DestroyWindow() {
   if (destroyed_) return false;
   destroyed_ = true;
   if (closeRetry_ != nullptr) closeRetry_->stop();
-  windowManagerClose_.reset();
+  blockedClose_.reset();
   CloseLogger();
   if (view_ != nullptr) {
     view_->DestroyWindow();

@@ -14,6 +14,9 @@
 #include "platform/windows/Wnd.h"
 
 class QMenu;
+namespace platform {
+class BlockedCloseWatch;
+}
 class QTimer;
 
 namespace quillet {
@@ -79,7 +82,6 @@ class CMainFrame : public platform::CWnd {
 
  private:
   class FrameWidget;
-  class WindowManagerClose;
 
   CMyGlobal& global_;
   WorkerFactory makeWorker_;
@@ -88,7 +90,7 @@ class CMainFrame : public platform::CWnd {
   std::unique_ptr<CMyGlobalProc> worker_;
   std::unique_ptr<QMenu> menus_[2];
   std::unique_ptr<QTimer> closeRetry_;
-  std::unique_ptr<WindowManagerClose> windowManagerClose_;
+  std::unique_ptr<platform::BlockedCloseWatch> blockedClose_;
   bool closed_ = false;
   bool destroyed_ = false;
 };
