@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev libgl-dev
+  # GObject: the clip player waits on the media layer's stream signal
+  libglib2.0-dev
   # Qt Multimedia needs these at run time, or a media player crashes when built
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # the GPS viewer's browser engine process

@@ -3,6 +3,8 @@
 #include <QCamera>
 #include <QCameraDevice>
 #include <QCameraFormat>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaCaptureSession>
@@ -16,10 +18,16 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <glib-object.h>
+
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -53,6 +61,136 @@ class CaptureChain : public QObject {
   std::unique_ptr<QCamera> camera;
   QMediaRecorder recorder;
   QVideoSink sink;
+};
+
+// The player (Qt 6.4 over GStreamer) seeks at the end of its opening call, while a media
+// thread that has found the clip's picture stream may be adding the picture output to
+// the pipeline from its "pad-added" handler: each then holds a lock that the other waits
+// for. Media threads announcing a stream wait here, before any handler, while the owner
+// thread is inside an opening call; the seek then finds no output to pass through.
+class OpeningGate {
+ public:
+  // The gate, hooked into the signal once the player's types exist (after a player has
+  // been made).
+  static OpeningGate& Instance() {
+    static OpeningGate* const gate = new OpeningGate;  // media threads may use it at exit
+    gate->Hook();
+    return *gate;
+  }
+
+  class Scope {
+   public:
+    explicit Scope(OpeningGate& gate) : gate_(gate) {
+      std::lock_guard lock(gate_.mutex_);
+      ++gate_.opening_;
+      gate_.opener_ = std::this_thread::get_id();
+    }
+    ~Scope() {
+      {
+        std::lock_guard lock(gate_.mutex_);
+        --gate_.opening_;
+      }
+      gate_.opened_.notify_all();
+    }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    OpeningGate& gate_;
+  };
+
+ private:
+  void Hook() {
+    if (hooked_) return;
+    const GType element = g_type_from_name("GstElement");
+    if (element == 0) return;  // another media back end
+    gpointer type = g_type_class_ref(element);
+    if (const guint signal = g_signal_lookup("pad-added", element); signal != 0) {
+      g_signal_add_emission_hook(signal, 0, &OpeningGate::OnPadAdded, this, nullptr);
+      hooked_ = true;
+    }
+    g_type_class_unref(type);
+  }
+
+  static gboolean OnPadAdded(GSignalInvocationHint*, guint, const GValue*, gpointer data) {
+    auto* gate = static_cast<OpeningGate*>(data);
+    std::unique_lock lock(gate->mutex_);
+    gate->opened_.wait(lock, [gate] { return gate->opening_ == 0 || gate->opener_ == std::this_thread::get_id(); });
+    return TRUE;  // stays hooked
+  }
+
+  bool hooked_ = false;  // owner thread only
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  int opening_ = 0;
+  std::thread::id opener_;
+};
+
+// One opening of a clip: the sink its pictures come through and the player.
+//
+// While the player loads, a media thread may still be adding the picture output, so the
+// player is neither seeked, nor paused or played, nor torn down until it has loaded.
+//
+// The player hands each picture to this thread and waits for it there. A call that waits
+// for the player (a seek while a change of state is under way, a teardown while a
+// picture is on its way) holds up this thread until that wait gives up: a seek follows
+// the picture of the seek before it, and a player goes only when it has been left alone
+// for a while.
+class ClipPlayer : public QObject {
+ public:
+  ClipPlayer() {
+    player.setVideoSink(&sink);
+    changed.start();
+    finishing.setInterval(kSettleMs / 4);
+    connect(&finishing, &QTimer::timeout, this, [this] {
+      if (Quiet()) deleteLater();
+    });
+  }
+
+  bool Loading() const { return player.mediaStatus() == QMediaPlayer::LoadingMedia; }
+
+  void Open(const QString& path) {
+    const OpeningGate::Scope opening(OpeningGate::Instance());
+    player.setSource(QUrl::fromLocalFile(path));
+    changed.start();
+  }
+  void Play() {
+    player.play();
+    changed.start();
+  }
+  void Pause() {
+    player.pause();
+    changed.start();
+  }
+  void Seek(qint64 ms) {
+    player.setPosition(ms);
+    changed.start();
+  }
+
+  // Deletes this player now when it is quiet, else paused once it is. Those left at the
+  // end go with the application.
+  void Finish() {
+    if (Quiet()) {
+      delete this;
+      return;
+    }
+    if (!Loading() && player.playbackState() == QMediaPlayer::PlayingState) Pause();
+    setParent(QCoreApplication::instance());
+    finishing.start();
+  }
+
+  QVideoSink sink;
+  QMediaPlayer player;  // after the sink, which it uses
+
+ private:
+  static constexpr int kSettleMs = 500;
+
+  bool Quiet() const {
+    return !Loading() && player.playbackState() != QMediaPlayer::PlayingState && changed.hasExpired(kSettleMs);
+  }
+
+  QElapsedTimer changed;
+  QTimer finishing;
 };
 
 }  // namespace
@@ -117,12 +255,19 @@ struct VideoCapture::Impl {
   int framesRecorded = 0;
   std::unique_ptr<CaptureChain> chain;
 
-  std::unique_ptr<QVideoSink> clipSink;  // before the player, which goes first
-  std::unique_ptr<QMediaPlayer> player;
+  ClipPlayer* clip = nullptr;  // finishes by itself
   qint64 frameUs = 0;
   qint64 shownStampUs = -1;
   int clipGeneration = 0;
   bool clipSettled = false;
+  // What was asked of the player and not yet done (see ClipPlayer): a play waits until it
+  // has loaded, a seek also until the picture of the seek before it has come.
+  bool playPending = false;
+  bool seekPending = false;
+  int requestedFrame = -1;  // of the last step or pause, until Play
+  bool seeking = false;
+  int seekTarget = 0;
+  QTimer seekBound;
 
   std::function<void(const QImage&)> handler;
 
@@ -167,32 +312,77 @@ struct VideoCapture::Impl {
     if (sized != nullptr) chain->camera->setCameraFormat(*sized);
   }
 
-  // A new player for each clip: a player used before sometimes reported the end of a
+  // A new player for each opening: a player used before sometimes reported the end of a
   // reloaded clip at once, without playing it.
-  QMediaPlayer& NewPlayer() {
-    if (player) player->stop();
-    player.reset();
-    clipSink = std::make_unique<QVideoSink>();
-    player = std::make_unique<QMediaPlayer>();
-    player->setVideoSink(clipSink.get());
-    const int generation = ++clipGeneration;
-    // Frames of an earlier player still on their way are not this clip's.
-    QObject::connect(clipSink.get(), &QVideoSink::videoFrameChanged, &context,
+  void Open(const QString& path) {
+    Close();
+    error.clear();
+    clipSettled = false;
+    frameUs = ReadAviFrameDuration(path);
+    auto* c = new ClipPlayer;
+    const int generation = clipGeneration;
+    // Frames of an earlier clip still on their way are not this clip's.
+    QObject::connect(&c->sink, &QVideoSink::videoFrameChanged, &context,
                      [this, generation](const QVideoFrame& frame) {
                        if (generation == clipGeneration) OnClipFrame(frame);
                      }, Qt::QueuedConnection);
-    QObject::connect(player.get(), &QMediaPlayer::mediaStatusChanged, &context, [this](QMediaPlayer::MediaStatus s) {
-      if (s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia) clipSettled = true;
-    });
-    QObject::connect(player.get(), &QMediaPlayer::errorOccurred, &context,
-                     [this](QMediaPlayer::Error, const QString& text) {
+    // Queued: the player is not driven from inside its own signals.
+    QObject::connect(&c->player, &QMediaPlayer::mediaStatusChanged, &context,
+                     [this, generation](QMediaPlayer::MediaStatus s) {
+                       if (generation != clipGeneration) return;
+                       if (s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia) clipSettled = true;
+                       Apply();
+                     }, Qt::QueuedConnection);
+    QObject::connect(&c->player, &QMediaPlayer::errorOccurred, &context,
+                     [this, generation](QMediaPlayer::Error, const QString& text) {
+                       if (generation != clipGeneration) return;
                        error = text;
                        clipSettled = true;
-                     });
-    return *player;
+                       Apply();
+                     }, Qt::QueuedConnection);
+    clip = c;
+    c->Open(path);
   }
 
-  bool HasClip() const { return player && !player->source().isEmpty(); }
+  void Close() {
+    if (clip) {
+      QObject::disconnect(&clip->sink, nullptr, &context, nullptr);
+      QObject::disconnect(&clip->player, nullptr, &context, nullptr);
+      std::exchange(clip, nullptr)->Finish();
+    }
+    ++clipGeneration;
+    frameUs = 0;
+    shownStampUs = -1;
+    playPending = seekPending = seeking = false;
+    requestedFrame = -1;
+    seekBound.stop();
+  }
+
+  bool Playing() const { return clip && (playPending || clip->player.playbackState() == QMediaPlayer::PlayingState); }
+
+  // Does what was asked, as far as the player may be touched now.
+  void Apply() {
+    if (!clip || clip->Loading()) return;
+    if (std::exchange(playPending, false)) {
+      seeking = false;
+      seekBound.stop();
+      clip->Play();
+    }
+    if (!seekPending || seeking) return;
+    seekPending = false;
+    seeking = true;
+    seekTarget = requestedFrame;
+    // A header whose frames outlast the clip would seek beyond its end.
+    qint64 position = FrameMiddleMs(seekTarget, frameUs);
+    if (const qint64 duration = clip->player.duration(); duration > 0) position = std::min(position, duration - 1);
+    seekBound.start();
+    clip->Seek(position);
+    // Paused after the seek: a seek right after a pause would wait for its picture.
+    if (clip->player.playbackState() == QMediaPlayer::PlayingState) clip->Pause();
+  }
+
+  int LastFrame() const { return clip ? LastFrameOf(clip->player.duration(), frameUs) : 0; }
+  int ShownFrame() const { return FrameAtTime(shownStampUs, frameUs, LastFrame()); }
 
   void OnLiveFrame(const QVideoFrame& frame) {
     if (!frame.isValid()) return;
@@ -204,6 +394,11 @@ struct VideoCapture::Impl {
     if (!frame.isValid()) return;  // the player's end: the last picture stays
     if (frame.startTime() >= 0) shownStampUs = frame.startTime();
     Show(frame);
+    if (seeking && ShownFrame() == seekTarget) {
+      seeking = false;
+      seekBound.stop();
+      Apply();
+    }
   }
 
   void Show(const QVideoFrame& frame) {
@@ -212,10 +407,19 @@ struct VideoCapture::Impl {
   }
 };
 
-VideoCapture::VideoCapture() : d_(std::make_unique<Impl>()) {}
+VideoCapture::VideoCapture() : d_(std::make_unique<Impl>()) {
+  // A seek whose picture does not come (a frame the player cannot reach) holds up the
+  // next one no longer than this.
+  d_->seekBound.setSingleShot(true);
+  d_->seekBound.setInterval(1000);
+  QObject::connect(&d_->seekBound, &QTimer::timeout, &d_->context, [this] {
+    d_->seeking = false;
+    d_->Apply();
+  });
+}
 
 VideoCapture::~VideoCapture() {
-  if (d_->player) d_->player->stop();
+  d_->Close();
   std::unique_ptr<CaptureChain>& chain = d_->chain;
   if (!chain || chain->recorder.recorderState() == QMediaRecorder::StoppedState) return;
   chain->recorder.stop();
@@ -325,45 +529,45 @@ RecordingStatistics VideoCapture::Statistics() const {
 
 QString VideoCapture::LastError() const { return d_->error; }
 
-void VideoCapture::OpenClip(const QString& path) {
-  d_->frameUs = ReadAviFrameDuration(path);
-  d_->shownStampUs = -1;
-  d_->clipSettled = false;
-  d_->error.clear();
-  d_->NewPlayer().setSource(QUrl::fromLocalFile(path));
-}
+void VideoCapture::OpenClip(const QString& path) { d_->Open(path); }
 
-void VideoCapture::CloseClip() {
-  if (d_->player) d_->player->stop();
-  d_->player.reset();
-  d_->clipSink.reset();
-  ++d_->clipGeneration;
-  d_->frameUs = 0;
-  d_->shownStampUs = -1;
-}
+void VideoCapture::CloseClip() { d_->Close(); }
 
 void VideoCapture::Play() {
-  if (d_->HasClip()) d_->player->play();
+  if (!d_->clip) return;
+  d_->requestedFrame = -1;
+  d_->playPending = true;
+  d_->seekPending = false;
+  d_->Apply();
 }
 
 void VideoCapture::Pause() {
-  // The player's stop would rewind to the start; a pause keeps the frame shown.
-  if (d_->HasClip() && d_->player->playbackState() != QMediaPlayer::PausedState) d_->player->pause();
+  if (!d_->Playing()) return;
+  if (std::exchange(d_->playPending, false)) return;  // it has not started
+  // The player's stop would rewind to the start; a pause keeps the frame shown. Paused
+  // through a seek to the frame shown, whose picture tells when the pause has settled.
+  if (d_->frameUs > 0) {
+    d_->requestedFrame = ShownFrame();
+    d_->seekPending = true;
+    d_->Apply();
+  } else {
+    d_->clip->Pause();
+  }
 }
 
-int VideoCapture::CurrentFrame() const { return FrameAtTime(d_->shownStampUs, d_->frameUs, LastFrame()); }
+int VideoCapture::CurrentFrame() const { return d_->requestedFrame >= 0 ? d_->requestedFrame : ShownFrame(); }
+
+int VideoCapture::ShownFrame() const { return d_->ShownFrame(); }
 
 void VideoCapture::ShowFrame(int frame) {
-  if (!d_->HasClip() || d_->frameUs <= 0) return;
-  frame = std::clamp(frame, 0, LastFrame());
-  Pause();
-  // A header whose frames outlast the clip would seek beyond its end.
-  qint64 position = FrameMiddleMs(frame, d_->frameUs);
-  if (const qint64 duration = d_->player->duration(); duration > 0) position = std::min(position, duration - 1);
-  d_->player->setPosition(position);
+  if (!d_->clip || d_->frameUs <= 0) return;
+  d_->requestedFrame = std::clamp(frame, 0, LastFrame());
+  d_->playPending = false;
+  d_->seekPending = true;
+  d_->Apply();
 }
 
-int VideoCapture::LastFrame() const { return d_->player ? LastFrameOf(d_->player->duration(), d_->frameUs) : 0; }
+int VideoCapture::LastFrame() const { return d_->LastFrame(); }
 
 bool VideoCapture::ClipSettled() const { return d_->clipSettled; }
 

@@ -10,6 +10,9 @@
 // frame shown is its time stamp / frame duration, the last frame the player's duration /
 // frame duration - 1, both within 0..last. A clip without a usable header has frame 0
 // only.
+//
+// No request is lost: while the player loads a clip, a play, a pause or a step waits
+// until it has loaded, and a step waits for the picture of the step before it.
 #include <QByteArrayView>
 #include <QImage>
 #include <QString>
@@ -75,7 +78,11 @@ class VideoCapture {
   void Play();
   // Pauses where the player is; the picture stays.
   void Pause();
+  // The frame of the last ShowFrame or Pause, whether or not its picture has come yet
+  // (so that quick steps each move one frame); after Play the frame shown.
   int CurrentFrame() const;
+  // The frame of the picture shown.
+  int ShownFrame() const;
   // Seeks to the middle of `frame` (within 0..last) while paused.
   void ShowFrame(int frame);
   int LastFrame() const;

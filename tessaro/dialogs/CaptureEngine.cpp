@@ -47,6 +47,7 @@ class MultimediaCaptureEngine final : public CaptureEngine {
   void Play() override { video_.Play(); }
   void Pause() override { video_.Pause(); }
   int CurrentFrame() override { return video_.CurrentFrame(); }
+  int ShownFrame() override { return video_.ShownFrame(); }
   void ShowFrame(int frame) override { video_.ShowFrame(frame); }
   int LastFrame() override { return video_.LastFrame(); }
 

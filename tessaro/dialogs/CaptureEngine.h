@@ -48,7 +48,11 @@ class CaptureEngine {
   virtual void Play() = 0;
   // Pauses; the picture and the position stay.
   virtual void Pause() = 0;
+  // The frame of the last ShowFrame or Pause, also before its picture has come; after
+  // Play the frame shown.
   virtual int CurrentFrame() = 0;
+  // The frame whose picture is shown.
+  virtual int ShownFrame() = 0;
   virtual void ShowFrame(int frame) = 0;
   virtual int LastFrame() = 0;
 

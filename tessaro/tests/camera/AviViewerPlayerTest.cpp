@@ -1,14 +1,16 @@
-// The AVI Viewer on Qt Multimedia's player with a clip the test makes (20 frames of
-// 100 ms, 160 x 120, motion JPEG), and the player on damaged and foreign files.
+// The AVI Viewer on Qt Multimedia's player with clips the test makes (20 frames of
+// 100 ms, 160 x 120, VP8 and motion JPEG), and the player on damaged and foreign files.
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
 
-#include <chrono>
+#include <map>
+#include <random>
 
 #include "platform/VideoCapture.h"
 #include "tessaro/tests/camera/CameraFixture.h"
-#include "tools/testsupport/ChildProcess.h"
+#include "tessaro/tests/camera/GuiWatchdog.h"
+#include "tessaro/tests/camera/TestClips.h"
 
 namespace tessaro::test {
 namespace {
@@ -19,27 +21,22 @@ class AviViewerPlayerTest : public CameraTest {
  public:
   static void SetUpTestSuite() {
     clips_ = new QTemporaryDir;
-    clip_ = clips_->filePath(QStringLiteral("clip.avi"));
-    QByteArray output;
-    made_ = testsupport::RunProgram(QStringLiteral("gst-launch-1.0"),
-                                    {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=20"),
-                                     QStringLiteral("!"),
-                                     QStringLiteral("video/x-raw,width=160,height=120,framerate=10/1"),
-                                     QStringLiteral("!"), QStringLiteral("jpegenc"), QStringLiteral("!"),
-                                     QStringLiteral("avimux"), QStringLiteral("!"), QStringLiteral("filesink"),
-                                     QStringLiteral("location=") + clip_},
-                                    std::chrono::seconds(60), &output) == 0 &&
-            QFileInfo(clip_).size() > 0;
+    for (ClipCodec codec : {ClipCodec::Vp8, ClipCodec::MotionJpeg}) {
+      const QString path = clips_->filePath(QStringLiteral("%1.avi").arg(QLatin1String(ClipCodecName(codec))));
+      if (MakeClip(path, codec)) made_[codec] = path;
+    }
+    if (made_.count(ClipCodec::MotionJpeg) != 0) clip_ = made_.at(ClipCodec::MotionJpeg);
   }
   static void TearDownTestSuite() {
     delete clips_;
     clips_ = nullptr;
+    made_.clear();
   }
 
  protected:
   void SetUp() override {
     CameraTest::SetUp();
-    ASSERT_TRUE(made_) << "gst-launch-1.0 (gstreamer1.0-tools) made no clip";
+    ASSERT_EQ(made_.size(), 2u) << "gst-launch-1.0 (gstreamer1.0-tools) made no clip";
   }
 
   // The viewer on `file`, handed to `use` while it runs; Exit afterwards when still open.
@@ -69,18 +66,27 @@ class AviViewerPlayerTest : public CameraTest {
   }
 
   static QTemporaryDir* clips_;
-  static QString clip_;
-  static bool made_;
+  static std::map<ClipCodec, QString> made_;
+  static QString clip_;  // motion JPEG
 };
 
 QTemporaryDir* AviViewerPlayerTest::clips_ = nullptr;
+std::map<ClipCodec, QString> AviViewerPlayerTest::made_;
 QString AviViewerPlayerTest::clip_;
-bool AviViewerPlayerTest::made_ = false;
 
-TEST_F(AviViewerPlayerTest, PlayMovesTheFrameAndTheStepsMoveOneFrame) {
-  RunViewer(clip_, [&](CAVIViewDlg& v) {
+// The same on each codec's clip.
+class AviViewerCodecTest : public AviViewerPlayerTest, public ::testing::WithParamInterface<ClipCodec> {
+ protected:
+  QString Clip() const { return made_.at(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Codecs, AviViewerCodecTest, ::testing::Values(ClipCodec::Vp8, ClipCodec::MotionJpeg),
+                         [](const ::testing::TestParamInfo<ClipCodec>& info) { return ClipCodecName(info.param); });
+
+TEST_P(AviViewerCodecTest, PlayMovesTheFrameAndTheStepsMoveOneFrame) {
+  RunViewer(Clip(), [&](CAVIViewDlg& v) {
     CVideocapxctrl& c = v.Capture();
-    auto shows = [&](int frame) { return WaitFor([&] { return c.GetCurrentFrame() == frame; }); };
+    auto shows = [&](int frame) { return WaitFor([&] { return c.Engine().ShownFrame() == frame; }); };
 
     ClickButton(v, CAVIViewDlg::IDC_PLAY);
     EXPECT_TRUE(v.IsTimerRunning(CAVIViewDlg::kFrameTimer));
@@ -117,7 +123,7 @@ TEST_F(AviViewerPlayerTest, PlayMovesTheFrameAndTheStepsMoveOneFrame) {
     // Played on and stepped to the last frame, ">>" stays there. (A loaded machine may
     // drop late frames while playing, so the end is reached by steps.)
     ClickButton(v, CAVIViewDlg::IDC_PLAY);
-    ASSERT_TRUE(WaitFor([&] { return v.FrameIndex >= 10; })) << v.FrameIndex << " of " << c.GetLastFrame() << " shown " << c.GetCurrentFrame();
+    ASSERT_TRUE(WaitFor([&] { return v.FrameIndex >= 10; })) << v.FrameIndex << " of " << c.GetLastFrame();
     for (int guard = 0; guard < 25 && c.GetCurrentFrame() < 19; ++guard) {
       ClickButton(v, CAVIViewDlg::IDC_ON);
       ASSERT_TRUE(shows(v.FrameIndex));
@@ -156,7 +162,7 @@ TEST_F(AviViewerPlayerTest, TheCameraManagerViewerPlaysTheCaptureFile) {
         ClickButton(v, CAVIViewDlg::IDC_PLAY);
         EXPECT_TRUE(WaitFor([&] { return v.FrameIndex >= 2; }));
         ClickButton(v, CAVIViewDlg::IDC_ON);
-        EXPECT_TRUE(WaitFor([&] { return v.Capture().GetCurrentFrame() == v.FrameIndex; }));
+        EXPECT_TRUE(WaitFor([&] { return v.Capture().Engine().ShownFrame() == v.FrameIndex; }));
       });
   EXPECT_TRUE(viewed);
 }
@@ -210,6 +216,109 @@ TEST_F(AviViewerPlayerTest, BadFilesPlayNothingWrong) {
       }
     });
   }
+}
+
+// Steps pressed before the picture of the step before has come each move one frame on
+// from the frame that step asked for.
+TEST_P(AviViewerCodecTest, QuickStepsEachMoveOneFrame) {
+  RunViewer(Clip(), [&](CAVIViewDlg& v) {
+    CVideocapxctrl& c = v.Capture();
+    auto shows = [&](int frame) { return WaitFor([&] { return c.Engine().ShownFrame() == frame; }); };
+    // Presses in a row, without the event loop between them: no picture comes meanwhile.
+    auto press = [&](int id, std::initializer_list<int> indexes) {
+      for (int index : indexes) {
+        ClickButton(v, id);
+        EXPECT_EQ(v.FrameIndex, index);
+      }
+    };
+    // While it plays, the first step pauses at the picture shown and goes back from it.
+    ClickButton(v, CAVIViewDlg::IDC_PLAY);
+    ASSERT_TRUE(WaitFor([&] { return v.FrameIndex >= 2; }));
+    ClickButton(v, CAVIViewDlg::IDC_BACK);
+    const int first = v.FrameIndex;
+    ASSERT_GE(first, 1);
+    for (int n = 1; n <= first + 2; ++n) {
+      ClickButton(v, CAVIViewDlg::IDC_BACK);
+      EXPECT_EQ(v.FrameIndex, std::max(first - n, 0));
+    }
+    EXPECT_TRUE(shows(0));
+    press(CAVIViewDlg::IDC_ON, {1, 2, 3, 4, 5});
+    // The frame timer, still running, reads the frame asked for.
+    v.OnTimer(CAVIViewDlg::kFrameTimer);
+    EXPECT_EQ(v.FrameIndex, 5);
+    EXPECT_TRUE(shows(5));
+    press(CAVIViewDlg::IDC_BACK, {4, 3, 2});
+    EXPECT_TRUE(shows(2));
+    press(CAVIViewDlg::IDC_ON, {3, 4});
+    press(CAVIViewDlg::IDC_BACK, {3});
+    EXPECT_TRUE(shows(3));
+    // On past the last frame.
+    for (int n = 1; n <= 20; ++n) {
+      ClickButton(v, CAVIViewDlg::IDC_ON);
+      EXPECT_EQ(v.FrameIndex, std::min(3 + n, 19));
+    }
+    EXPECT_TRUE(shows(19));
+    EXPECT_EQ(v.FrameIndex, 19);
+  });
+}
+
+// Each opening plays the clip from its start, also after the clip has ended and while it
+// plays.
+TEST_P(AviViewerCodecTest, EachOpeningPlaysTheClip) {
+  VideoCapture video;
+  video.SetPictureHandler([](const QImage&) {});
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    video.OpenClip(Clip());
+    video.Play();
+    ASSERT_TRUE(WaitFor([&] { return video.ClipSettled(); }, 20000));
+    EXPECT_GE(video.ShownFrame(), 10);  // not an end reported at once
+    EXPECT_EQ(video.LastFrame(), 19);
+  }
+  video.OpenClip(Clip());
+  video.Play();
+  ASSERT_TRUE(WaitFor([&] { return video.ShownFrame() >= 3; }));
+  video.OpenClip(Clip());
+  video.Play();
+  ASSERT_TRUE(WaitFor([&] { return video.ClipSettled(); }, 20000));
+  EXPECT_GE(video.ShownFrame(), 10);
+}
+
+// Play pressed over and over at a user's pace, with steps between some presses: every
+// press reopens the file, and none may hang the GUI thread.
+TEST_P(AviViewerCodecTest, PlayPressedOverAndOverNeverHangs) {
+  GuiWatchdog watchdog(std::chrono::seconds(5));
+  std::mt19937 random(3112);  // the same presses and pauses on every run
+  std::uniform_int_distribution<int> pauseMs(50, 1000);
+  std::uniform_int_distribution<int> stepKind(0, 2);  // none, ">>", "<<"
+  std::uniform_int_distribution<int> stepCount(1, 3);
+  RunViewer(Clip(), [&](CAVIViewDlg& v) {
+    auto press = [&](int id, const char* name, int round) {
+      watchdog.Doing(std::string("pressing ") + name + " in round " + std::to_string(round));
+      ClickButton(v, id);
+      watchdog.Doing("waiting after a press");
+    };
+    // The user's pause: the event loop runs meanwhile.
+    auto pause = [&] { WaitFor([] { return false; }, pauseMs(random)); };
+    for (int round = 0; round < 30; ++round) {
+      press(CAVIViewDlg::IDC_PLAY, "Play", round);
+      EXPECT_EQ(v.FrameIndex, 0);
+      pause();
+      if (const int kind = stepKind(random); kind != 0) {
+        for (int n = stepCount(random); n > 0; --n) {
+          press(kind == 1 ? CAVIViewDlg::IDC_ON : CAVIViewDlg::IDC_BACK, kind == 1 ? ">>" : "<<", round);
+          EXPECT_GE(v.FrameIndex, 0);
+          EXPECT_LE(v.FrameIndex, 19);
+          pause();
+        }
+      }
+    }
+    // Afterwards the viewer still plays.
+    press(CAVIViewDlg::IDC_PLAY, "Play", 30);
+    EXPECT_TRUE(WaitFor([&] { return v.FrameIndex >= 3; })) << v.FrameIndex;
+    watchdog.Doing("leaving the viewer");
+  });
+  watchdog.Doing("after the viewer");
 }
 
 }  // namespace

@@ -101,6 +101,10 @@ class FakeCaptureEngine final : public CaptureEngine {
     Log(QStringLiteral("CurrentFrame()"));
     return current_;
   }
+  int ShownFrame() override {
+    Log(QStringLiteral("ShownFrame()"));
+    return current_;
+  }
   void ShowFrame(int frame) override {
     Log(QStringLiteral("ShowFrame(%1)").arg(frame));
     current_ = frame;
