@@ -9,11 +9,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 #include <QThread>
 
 #include <xcb/xcb.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -120,23 +123,40 @@ int main(int argc, char** argv) {
   }
   // The piece of the skin to look for, by the size of the window it would fill.
   std::map<std::pair<int, int>, QImage> logos;
+  // Started before the toolkit starts its threads: a fork of a process with threads
+  // leaves ThreadSanitizer refusing every thread this process starts afterwards (the
+  // image scaling's pool among them).
   qputenv("QT_QPA_PLATFORM", "xcb");
+  std::vector<QByteArray> words;
+  for (const QString& w : command) words.push_back(w.toLocal8Bit());
+  std::vector<char*> args;
+  for (QByteArray& w : words) args.push_back(w.data());
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execvp(args[0], args.data());
+    std::fprintf(stderr, "screengrab: cannot start %s\n", args[0]);
+    ::_exit(127);
+  }
+  if (pid < 0) {
+    std::fprintf(stderr, "screengrab: cannot start %s\n", args[0]);
+    return 1;
+  }
+  int wstatus = 0;
+  bool ended = false;
+  const auto reap = [&](bool block) {
+    if (!ended && ::waitpid(pid, &wstatus, block ? 0 : WNOHANG) == pid) ended = true;
+    return ended;
+  };
   QGuiApplication app(argc, argv);
   xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
 
-  QProcess program;
-  program.setProcessChannelMode(QProcess::ForwardedChannels);
-  program.start(command.front(), command.mid(1));
-  if (!program.waitForStarted(10000)) {
-    std::fprintf(stderr, "screengrab: cannot start %s\n", qPrintable(command.front()));
-    return 1;
-  }
   const auto start = std::chrono::steady_clock::now();
   auto lastEscape = start;
   bool saved = false;
   while (std::chrono::steady_clock::now() - start < std::chrono::seconds(timeout)) {
     QCoreApplication::processEvents();
-    if (program.state() == QProcess::NotRunning) break;
+    if (reap(false)) break;
     const QImage screen = app.primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     bool shows = false;
     for (const auto& size : WindowSizes(xcb)) {
@@ -165,17 +185,20 @@ int main(int argc, char** argv) {
   }
   if (!saved) std::fprintf(stderr, "screengrab: the logger's window did not show within %d s\n", timeout);
   int status = 0;
-  if (program.state() != QProcess::NotRunning) {
-    program.terminate();
-    if (!program.waitForFinished(30000)) {
-      program.kill();
-      program.waitForFinished(5000);
+  if (!reap(false)) {
+    ::kill(pid, SIGTERM);
+    const auto asked = std::chrono::steady_clock::now();
+    while (!reap(false) && std::chrono::steady_clock::now() - asked < std::chrono::seconds(30)) QThread::msleep(50);
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      reap(true);
       std::fprintf(stderr, "screengrab: the program did not end after SIGTERM\n");
       status = 1;
     }
   }
-  if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
-    std::fprintf(stderr, "screengrab: the program ended with status %d\n", program.exitCode());
+  if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
+    std::fprintf(stderr, "screengrab: the program ended with status %d\n",
+                 WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1);
     status = 1;
   }
   xcb_disconnect(xcb);
