@@ -51,6 +51,15 @@ class LoadRestoreTest : public LoggerFixture {
       for (int i = 0; i < kSamples; ++i) ASSERT_EQ(e.SampleArrays[s][i].Value, Sample(s, i)) << s << " " << i;
     }
   }
+  // `bytes` written to a file that the file dialog answers with.
+  void AnswerWithFile(const QByteArray& bytes) {
+    const QString path = dir_.filePath(QStringLiteral("damaged.vxk"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    Answer(path);
+  }
   // The file dialog answered with `path`, message boxes with OK and written down.
   void Answer(const QString& path) {
     files_.reset();
@@ -98,12 +107,8 @@ TEST_F(LoadRestoreTest, DamagedFilesLeaveTheOldExperiments) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const QString path = dir_.filePath(QStringLiteral("damaged.vxk"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(c.bytes), c.bytes.size());
-    file.close();
-    Answer(path);
+    AnswerWithFile(c.bytes);
+    if (HasFatalFailure()) return;
     shown_.clear();
     library_.Take();
     EXPECT_EQ(LoadExperimentHeld(*frame.View(), global_), 1);
@@ -157,12 +162,8 @@ TEST_F(LoadRestoreTest, AFileWithoutACurrentExperimentOfItsOwnLeavesOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const QString path = dir_.filePath(QStringLiteral("damaged.vxk"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(c.bytes), c.bytes.size());
-    file.close();
-    Answer(path);
+    AnswerWithFile(c.bytes);
+    if (HasFatalFailure()) return;
     shown_.clear();
     view.OnHotRectClick(0, QPoint());  // Load
     EXPECT_TRUE(shown_.isEmpty()) << shown_.join('|').toStdString();
