@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "tessaro/dialogs/BrowserEngine.h"
@@ -30,14 +31,18 @@ MakeBrowserEngine EngineEntry() {
     QLibrary module(folder + QLatin1Char('/') + QLatin1String(kBrowserEngineModule));
     // Loaded into a running application, the engine says that it was not set up at the
     // start; the module sets it up itself (BrowserEngine.cpp).
-    static QtMessageHandler previous = nullptr;
+    // Other threads may log meanwhile, also before the previous handler is known.
+    static std::atomic<QtMessageHandler> previous{nullptr};
     previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-      if (!text.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin"))) {
-        previous(type, context, text);
+      if (text.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin"))) return;
+      if (const QtMessageHandler handler = previous.load()) {
+        handler(type, context, text);
+      } else {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, text)));
       }
     });
     const bool loaded = module.load();
-    qInstallMessageHandler(previous);
+    qInstallMessageHandler(previous.load());
     auto made = loaded ? reinterpret_cast<MakeBrowserEngine>(module.resolve(kMakeBrowserEngine)) : nullptr;
     if (made == nullptr) std::fprintf(stderr, "tessaro: no browser engine: %s\n", qUtf8Printable(module.errorString()));
     return made;

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ const bool kNoSandbox = [] {
   return true;
 }();
 
+// The engine's threads log too.
+std::mutex g_warningsMutex;
 QStringList g_warnings;
 
 class Parent : public CWnd {
@@ -59,9 +62,15 @@ bool WaitUntil(Condition condition) {
 }
 
 TEST(BrowserModuleTest, TheEngineIsLoadedAndSetUpAtTheFirstPage) {
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtWarningMsg || type == QtCriticalMsg) g_warnings << text;
-  });
+  struct Recording {
+    Recording() {
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        std::lock_guard lock(g_warningsMutex);
+        if (type == QtWarningMsg || type == QtCriticalMsg) g_warnings << text;
+      });
+    }
+    ~Recording() { qInstallMessageHandler(nullptr); }
+  } recording;
   Parent parent;
   SimpleBrowser browser;
   ASSERT_TRUE(browser.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 510, 350), &parent, 4002));
@@ -78,8 +87,8 @@ TEST(BrowserModuleTest, TheEngineIsLoadedAndSetUpAtTheFirstPage) {
   // engine's complaint about being loaded late was not passed on.
   EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr);
   EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+  std::lock_guard lock(g_warningsMutex);
   for (const QString& w : g_warnings) EXPECT_FALSE(w.contains(QStringLiteral("initialized from a plugin"))) << w.toStdString();
-  qInstallMessageHandler(nullptr);
 }
 
 }  // namespace
