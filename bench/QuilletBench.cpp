@@ -1,7 +1,7 @@
-// The logger's speed goals: a paint of the skinned view without data at 1920 x 1080, one
-// worker pass copying 100 new samples for 8 sensors (its waits are outside the pass), and
-// the processor time of the idle logger (no device: its frame timer and its worker
-// passing every millisecond) against a bare loop sleeping 1 ms beside it.
+// The logger's speed goals: a paint of the skinned view without data at 1920 x 1080 and
+// one worker pass copying 100 new samples for 8 sensors (its waits are outside the pass).
+// The idle logger's processor time is measured on the program itself
+// (LoggerProcessBench.cpp).
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -104,70 +104,6 @@ void BM_PassCopying100SamplesFor8Sensors(benchmark::State& state) {
   b.ExperimentStore = nullptr;
 }
 BENCHMARK(BM_PassCopying100SamplesFor8Sensors)->Unit(benchmark::kMicrosecond);
-
-double ProcessCpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-double ThreadCpuMs(clockid_t clock) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-void BM_IdleLoggerAgainstA1msSleepLoop(benchmark::State& state) {
-  QTemporaryDir dir;
-  QDir().mkpath(dir.filePath(QStringLiteral("Program")));
-  QDir().mkpath(dir.filePath(QStringLiteral("run")));
-  QFile::link(QStringLiteral(VELTRIN_ROOT_DIR "/Config"), dir.filePath(QStringLiteral("Config")));
-  qputenv("VELTRIN_REGISTRY", dir.filePath(QStringLiteral("registry.ini")).toUtf8());
-  LoggerOnly library;
-  CMyGlobal global(library);
-  CQuilletApp app(global, dir.filePath(QStringLiteral("Program")));
-  app.LockFolder = dir.filePath(QStringLiteral("run"));
-  if (!app.InitInstance()) {
-    state.SkipWithError("the logger did not start");
-    return;
-  }
-  // The first paint (pictures decoded and scaled once) is the start's, not the idle's.
-  {
-    QEventLoop settle;
-    QTimer::singleShot(500, &settle, &QEventLoop::quit);
-    settle.exec();
-  }
-  const auto window = std::chrono::milliseconds(state.range(0));
-  double logger = 0, sleeping = 0;
-  for (auto _ : state) {
-    std::atomic<bool> run{true};
-    std::atomic<double> loopMs{0};
-    const double before = ProcessCpuMs();
-    std::thread bare([&] {
-      clockid_t clock;
-      pthread_getcpuclockid(pthread_self(), &clock);
-      const double start = ThreadCpuMs(clock);
-      while (run.load()) std::this_thread::sleep_for(1ms);
-      loopMs = ThreadCpuMs(clock) - start;
-    });
-    // The logger's own loop, idle: its frame timer ticks, its worker passes.
-    QEventLoop loop;
-    QTimer::singleShot(window, &loop, &QEventLoop::quit);
-    loop.exec();
-    run = false;
-    bare.join();
-    const double total = ProcessCpuMs() - before;
-    sleeping += loopMs.load();
-    logger += total - loopMs.load();
-  }
-  state.counters["logger_cpu_ms"] = logger / state.iterations();
-  state.counters["sleep_loop_cpu_ms"] = sleeping / state.iterations();
-  state.counters["ratio"] = sleeping > 0 ? logger / sleeping : 0;
-  app.MainFrame()->DestroyWindow();
-  app.ExitInstance();
-}
-BENCHMARK(BM_IdleLoggerAgainstA1msSleepLoop)->Arg(3000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // The graph of 8 sensors x 65,536 samples, all in the window (sines with noise of a tenth
 // of the range), at 1920 x 1080: drawn column by column (range 0), and every segment drawn

@@ -178,6 +178,9 @@ bool Rewrite(const QString& path, Change change) {
 bool SetRaw(const QString& path, const QString& key, const QString& name, const QString& raw) {
   const QString k = Registry::NormalKey(key);
   if (!StorableKey(k) || !StorableName(name)) return false;
+  // A value already stored as it is is not written again: the logger stores its version
+  // at every start, and a rewrite would sync the file to disk each time.
+  if (IniFile::Read(path).RawValue(k, name) == raw) return true;
   return Rewrite(path, [&](IniFile& ini) {
     qsizetype header = ini.FindSection(k);
     if (header < 0) {

@@ -93,6 +93,13 @@ bool CMyGlobalProc::WaitFor(std::chrono::milliseconds limit) {
 void CMyGlobalProc::Run() {
   while (runFlag_.load() == 1) {
     const int wait = Pass();
+    // The pause of an ordinary pass is too short to be worth a wake-up from Stop, and a
+    // plain sleep costs an idle loop of a thousand passes a second less than a timed
+    // wait on the condition.
+    if (wait <= kPassMs) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+      continue;
+    }
     std::unique_lock lock(wakeMutex_);
     wake_.wait_for(lock, std::chrono::milliseconds(wait), [this] { return runFlag_.load() != 1; });
   }

@@ -4,8 +4,9 @@
 // stop count, steps a replay and raises host event code 1 for the frame's timer. It waits
 // while the store is being rebuilt (the busy flag, through BusyFlag.h's pass mark).
 //
-// Each pass is Pass(); the thread sleeps between passes on a condition variable that Stop
-// wakes, never inside a pass, so a long replay step cannot hold a rebuild or a shut-down.
+// Each pass is Pass(); the thread sleeps between passes, never inside one: the 1 ms pause
+// plainly, longer ones (idle, paused, a replay step) on a condition variable that Stop
+// wakes, so a long replay step cannot hold a rebuild or a shut-down.
 #include <QtGlobal>
 
 #include <atomic>

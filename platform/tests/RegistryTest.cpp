@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -186,6 +187,30 @@ TEST_F(RegistryTest, FailedWriteKeepsTheOldFile) {
   // No temporary file is left behind.
   EXPECT_EQ(QDir(dir_.filePath(QStringLiteral("Veltrin"))).entryList(QDir::Files),
             QStringList{QStringLiteral("registry.ini")});
+}
+
+// The logger stores its version at every start: a value stored as it is already leaves
+// the file alone (no new file renamed over it), a changed one is written.
+TEST_F(RegistryTest, AValueStoredAsItIsAlreadyIsNotWrittenAgain) {
+  auto inode = [&] {
+    struct stat s {};
+    return ::stat(Path().toLocal8Bit().constData(), &s) == 0 ? s.st_ino : ino_t(0);
+  };
+  Registry registry(Path());
+  ASSERT_TRUE(registry.WriteString(kVersionKey, QStringLiteral("Quillet"), QStringLiteral("3.0|0.9")));
+  ASSERT_TRUE(registry.WriteInt(kQuilletKey, QStringLiteral("Language"), 1042));
+  const QByteArray before = ReadFile();
+  const ino_t file = inode();
+  ASSERT_NE(file, ino_t(0));
+  EXPECT_TRUE(registry.WriteString(kVersionKey.toLower(), QStringLiteral("QUILLET"), QStringLiteral("3.0|0.9")));
+  EXPECT_TRUE(registry.WriteInt(kQuilletKey, QStringLiteral("Language"), 1042));
+  EXPECT_EQ(inode(), file);
+  EXPECT_EQ(ReadFile(), before);
+
+  EXPECT_TRUE(registry.WriteInt(kQuilletKey, QStringLiteral("Language"), 1033));
+  EXPECT_NE(inode(), file);
+  EXPECT_EQ(registry.ReadInt(kQuilletKey, QStringLiteral("Language")), 1033);
+  EXPECT_EQ(registry.ReadString(kVersionKey, QStringLiteral("Quillet")), QStringLiteral("3.0|0.9"));
 }
 
 TEST_F(RegistryTest, CreateKeyMakesAnEmptyKeyOnce) {

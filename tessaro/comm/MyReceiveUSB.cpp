@@ -124,6 +124,12 @@ void CMyReceiveUSB::ReopenIfKept() {
 
 void CMyReceiveUSB::ActivePass() {
   Pause(1);
+  // Not open and not to be opened (no module wanted): such a pass would touch nothing of
+  // the device, so it takes no hold on it either.
+  if (IdentifyPending.load() == 0 && Queried.load() == 0 && KeepOpen.load() == 0) {
+    Passes.fetch_add(1);
+    return;
+  }
   {
     DevicePass pass(*this);
     if (pass) ModulePass();

@@ -1,4 +1,5 @@
 // The sensor, image and project lists.
+#include <QImageReader>
 #include <QStringView>
 
 #include <cmath>
@@ -69,7 +70,9 @@ int CTessaroApp::MyImageLoad(QString path) {
       item->Number = platform::StrToLong(fields.Next());
       // The relative path begins with a separator and is appended to the folder as it is.
       item->Path = folder + platform::NativeSeparators(fields.Next().toString());
-      if (!item->Bitmap.load(item->Path)) return true;  // dropped without a message
+      // A picture is decoded when it is first shown; one whose file is not a picture is
+      // dropped here without a message.
+      if (!QImageReader(item->Path).canRead()) return true;
       item->Group = platform::HexStringToInteger(fields.Next());
       item->Index = platform::HexStringToInteger(fields.Next());
       images_.push_back(std::move(item));
@@ -80,8 +83,14 @@ int CTessaroApp::MyImageLoad(QString path) {
 }
 
 const QImage* CTessaroApp::GetImageBitmap(int group, int index) const {
+  std::lock_guard lock(imagesMutex_);
   for (const auto& it : images_) {
-    if (it->Group == group && it->Index == index) return &it->Bitmap;
+    if (it->Group != group || it->Index != index) continue;
+    if (it->Decoding == ImageListItem::State::kNotDecoded) {
+      it->Decoding = it->Bitmap.load(it->Path) ? ImageListItem::State::kDecoded : ImageListItem::State::kUndecodable;
+    }
+    // A picture that does not decode counts as dropped, as at the load.
+    if (it->Decoding == ImageListItem::State::kDecoded) return &it->Bitmap;
   }
   return nullptr;
 }
@@ -93,7 +102,10 @@ QString CTessaroApp::GetImagePath(int group, int index) const {
   return {};
 }
 
-void CTessaroApp::ReleaseImageList() { images_.clear(); }
+void CTessaroApp::ReleaseImageList() {
+  std::lock_guard lock(imagesMutex_);
+  images_.clear();
+}
 
 int CTessaroApp::LoadProjectList(QString folder, int languageId) {
   projects_.clear();

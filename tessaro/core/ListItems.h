@@ -41,7 +41,9 @@ struct ImageListItem {
   int Group = 0;
   int Index = 0;
   QString Path;
+  // Decoded at its first use: a start decodes none of the pictures.
   QImage Bitmap;
+  enum class State { kNotDecoded, kDecoded, kUndecodable } Decoding = State::kNotDecoded;
 };
 
 struct ProjectListItem {

@@ -283,6 +283,8 @@ class CTessaroApp {
   // The string table is replaced whole while other threads may look texts up.
   mutable std::mutex tableMutex_;
   std::shared_ptr<const StringTable> table_;
+  // Guards the pictures' decoding at their first use.
+  mutable std::mutex imagesMutex_;
   std::vector<std::unique_ptr<ImageListItem>> images_;
   std::vector<std::unique_ptr<SensorListItem>> sensors_;
   std::vector<std::unique_ptr<ProjectListItem>> projects_;

@@ -1,68 +1,66 @@
 #include "tessaro/dialogs/SimpleBrowser.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QMetaObject>
-#include <QPointer>
 #include <QUrl>
-#include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
+#include <QWidget>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "tessaro/dialogs/BrowserEngine.h"
 
 namespace tessaro {
 
 using namespace platform;
 
-// The engine's page: navigations of the main frame ask the browser first.
-class SimpleBrowser::Page final : public QWebEnginePage {
- public:
-  Page(SimpleBrowser* browser, QObject* parent)
-      : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), browser_(browser) {}
+namespace {
 
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-    if (!isMainFrame) return true;
-    return !browser_->OnBeforeNavigate(url.toString(), QString());
-  }
-
- private:
-  SimpleBrowser* browser_;
-};
-
-// The child window 0xE900 that holds the engine's view.
-class SimpleBrowser::Control final : public CWnd {
- public:
-  Control(SimpleBrowser* browser) {
-    view_ = new QWebEngineView(browser->Widget());
-    // The view fills the browser window whatever its size.
-    auto* layout = qobject_cast<QVBoxLayout*>(browser->Widget()->layout());
-    if (layout == nullptr) {
-      layout = new QVBoxLayout(browser->Widget());
-      layout->setContentsMargins(0, 0, 0, 0);
+// The engine's module, loaded once from the library's own folder; its entry, or null.
+MakeBrowserEngine EngineEntry() {
+  static const MakeBrowserEngine entry = [] {
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<const void*>(&EngineEntry), &self) == 0 || self.dli_fname == nullptr) {
+      return MakeBrowserEngine(nullptr);
     }
-    layout->addWidget(view_);
-    page_ = new Page(browser, view_);
-    view_->setPage(page_);
-    SetWidget(view_, browser, kBrowserChildId, WS_CHILD | WS_VISIBLE);
-    view_->show();
-  }
-  QWebEngineView* View() const { return view_.data(); }
-  QWebEnginePage* EnginePage() const { return page_.data(); }
+    const QString folder = QFileInfo(QString::fromLocal8Bit(self.dli_fname)).absolutePath();
+    QLibrary module(folder + QLatin1Char('/') + QLatin1String(kBrowserEngineModule));
+    // Loaded into a running application, the engine says that it was not set up at the
+    // start; the module sets it up itself (BrowserEngine.cpp).
+    // Other threads may log meanwhile, also before the previous handler is known.
+    static std::atomic<QtMessageHandler> previous{nullptr};
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+      if (text.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin"))) return;
+      if (const QtMessageHandler handler = previous.load()) {
+        handler(type, context, text);
+      } else {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, text)));
+      }
+    });
+    const bool loaded = module.load();
+    qInstallMessageHandler(previous.load());
+    auto made = loaded ? reinterpret_cast<MakeBrowserEngine>(module.resolve(kMakeBrowserEngine)) : nullptr;
+    if (made == nullptr) std::fprintf(stderr, "tessaro: no browser engine: %s\n", qUtf8Printable(module.errorString()));
+    return made;
+  }();
+  return entry;
+}
 
- private:
-  QPointer<QWebEngineView> view_;
-  QPointer<Page> page_;
-};
+}  // namespace
 
 SimpleBrowser::SimpleBrowser() = default;
 
 SimpleBrowser::~SimpleBrowser() {
   // The view goes before the object whose events it sends.
-  control_.reset();
+  engine_.reset();
 }
 
 bool SimpleBrowser::Create(unsigned style, const CRect& rect, CWnd* parent, int id) {
-  control_.reset();
+  engine_.reset();
   document_.clear();
   navigated_ = false;
   return CWnd::Create(parent, rect, id, style & ~WS_POPUP);
@@ -77,32 +75,20 @@ bool SimpleBrowser::CreateFromControl(CWnd* parent, int id, const CRect&) {
   return Create(WS_CHILD | WS_VISIBLE, rect, parent, id);
 }
 
-QWebEngineView* SimpleBrowser::View() const { return control_ != nullptr ? control_->View() : nullptr; }
+QWebEngineView* SimpleBrowser::View() const { return engine_ != nullptr ? engine_->View() : nullptr; }
 
 bool SimpleBrowser::StartEngine() {
   if (!HasWindow()) return false;
-  if (View() == nullptr) {
-    control_.reset();
-    control_ = std::make_unique<Control>(this);
-    QWebEnginePage* page = control_->EnginePage();
-    QWebEngineView* view = control_->View();
-    // The signals reach the browser only while its view lives.
-    QObject::connect(page, &QWebEnginePage::loadStarted, view, [this] { OnDownloadBegin(); });
-    QObject::connect(page, &QWebEnginePage::loadProgress, view, [this](int p) { OnProgressChange(p, 100); });
-    QObject::connect(page, &QWebEnginePage::loadFinished, view, [this, view](bool) {
-      OnDownloadComplete();
-      OnDocumentComplete(view->url().toString());
-    });
-    QObject::connect(page, &QWebEnginePage::urlChanged, view, [this](const QUrl& url) { OnNavigateComplete(url.toString()); });
-    QObject::connect(page, &QWebEnginePage::linkHovered, view, [this](const QString& link) { OnStatusTextChange(link); });
-    QObject::connect(page, &QWebEnginePage::titleChanged, view, [this](const QString& title) { OnTitleChange(title); });
+  if (engine_ == nullptr || engine_->View() == nullptr) {
+    engine_.reset();
+    if (const MakeBrowserEngine make = EngineEntry()) engine_.reset(make(this));
   }
-  return View() != nullptr;
+  return engine_ != nullptr && engine_->View() != nullptr;
 }
 
 void SimpleBrowser::Show() {
   blankPending_ = false;
-  if (QWebEngineView* view = View()) view->setHtml(document_);
+  if (engine_ != nullptr) engine_->SetHtml(document_);
 }
 
 QString SimpleBrowser::GetDocument() const { return HasWindow() ? document_ : QString(); }
@@ -112,7 +98,7 @@ void SimpleBrowser::Navigate(const QString& address) {
   document_.clear();
   navigated_ = true;
   blankPending_ = false;
-  View()->load(QUrl(address));
+  engine_->Load(QUrl(address));
 }
 
 void SimpleBrowser::Write(const QString& html) {
@@ -127,7 +113,7 @@ void SimpleBrowser::Clear() {
   if (!HasWindow()) return;
   document_.clear();
   navigated_ = false;
-  QWebEngineView* view = View();
+  QWidget* view = engine_ != nullptr ? engine_->ViewWidget() : nullptr;
   if (view == nullptr || blankPending_) return;
   // The blank document is shown once control returns, unless a Write comes first: a
   // clear followed by a write loads one page, not two.
@@ -140,10 +126,9 @@ void SimpleBrowser::Clear() {
 }
 
 void SimpleBrowser::Refresh() {
-  QWebEngineView* view = View();
-  if (!HasWindow() || view == nullptr) return;
+  if (!HasWindow() || View() == nullptr) return;
   if (navigated_) {
-    view->reload();
+    engine_->Reload();
   } else {
     Show();
   }

@@ -6,7 +6,8 @@
 //
 // The engine starts late: a browser window is made with an empty blank document and
 // no engine, which starts (a view on the default profile, child 0xE900) at the first
-// Write of a non-empty text or the first Navigate. The browser holds the text of its
+// Write of a non-empty text or the first Navigate; its module is loaded then too
+// (BrowserEngine.h). Without the module the browser holds its text and shows nothing. The browser holds the text of its
 // document: Clear empties it, Write appends and shows the whole text, Refresh shows it
 // again; a load still under way is replaced by the next. Nothing waits for the engine.
 #include <QByteArray>
@@ -20,6 +21,8 @@
 class QWebEngineView;
 
 namespace tessaro {
+
+class BrowserEngine;
 
 // The notification codes, in the order of the event operations.
 enum BrowserNotificationCode : int {
@@ -93,14 +96,11 @@ class SimpleBrowser : public platform::CWnd {
   static QString DecodeResource(const QByteArray& bytes);
 
  private:
-  class Control;
-  class Page;
-
   std::intptr_t Notify(BrowserNotification& notification);
   bool StartEngine();
   void Show();
 
-  std::unique_ptr<Control> control_;
+  std::unique_ptr<BrowserEngine> engine_;
   QString document_;
   bool navigated_ = false;   // the document came from Navigate, not from our text
   bool blankPending_ = false;

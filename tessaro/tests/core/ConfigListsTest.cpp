@@ -1,5 +1,6 @@
 // The sensor, image and project lists.
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -118,6 +119,35 @@ TEST_F(ConfigLists, ImageListKeepsPicturesThatLoad) {
 
   app_.ReleaseImageList();
   EXPECT_EQ(app_.GetImageBitmap(2, 16), nullptr);
+}
+
+// The load only checks that each file is a picture; it is decoded when first asked for,
+// and one that then does not decode counts as dropped: the next entry of its key answers.
+TEST_F(ConfigLists, PicturesAreDecodedWhenFirstAskedFor) {
+  config_.WritePicture("Config/MultiMedia/a.png", 5, 4);
+  config_.WritePicture("Config/MultiMedia/b.png", 7, 2);
+  config_.WritePicture("Config/MultiMedia/c.png", 2, 2);
+  config_.Write(testsupport::MiniConfig::kImageList,
+                u"title\r\n"
+                u"1,\\a.png,2,10\r\n"
+                u"2,\\b.png,2,11\r\n"
+                u"3,\\c.png,2,11\r\n");
+  ASSERT_EQ(app_.MyImageLoad(Path(testsupport::MiniConfig::kImageList)), 1);
+  ASSERT_EQ(app_.ImageList().size(), 3u);
+  // Changed after the load, before the first use: the picture shown is the file's now.
+  config_.WritePicture("Config/MultiMedia/a.png", 9, 9);
+  QFile b(Path("Config/MultiMedia/b.png"));
+  ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+  const QByteArray png = b.readAll();
+  b.close();
+  config_.WriteBytes("Config/MultiMedia/b.png", png.left(png.size() / 2));  // a PNG cut short
+  ASSERT_NE(app_.GetImageBitmap(2, 16), nullptr);
+  EXPECT_EQ(app_.GetImageBitmap(2, 16)->size(), QSize(9, 9));
+  ASSERT_NE(app_.GetImageBitmap(2, 17), nullptr);
+  EXPECT_EQ(app_.GetImageBitmap(2, 17)->size(), QSize(2, 2));
+  // Decoded once: the same picture after the file went.
+  QFile::remove(Path("Config/MultiMedia/a.png"));
+  EXPECT_EQ(app_.GetImageBitmap(2, 16)->size(), QSize(9, 9));
 }
 
 TEST_F(ConfigLists, AnImageLineOfTwoFieldsWhosePictureLoadsFailsTheLoad) {
