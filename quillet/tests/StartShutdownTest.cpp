@@ -287,13 +287,25 @@ TEST_F(ShutDownTest, ACloseDuringAClicksBoxWaitsForTheClickToEnd) {
   ASSERT_NE(platform::LoadAcquire(B().ExperimentCount), 0);
   frame.UnsavedData = 1;
   bool answered = false;
-  QTimer::singleShot(100, frame.Widget(), [&] { frame.CloseWhenIdle(); });
-  QTimer::singleShot(500, frame.Widget(), [&] {
+  bool closed = false;
+  // Once the box is open (however long the click takes to get there on a loaded
+  // machine): the close first, the answer at a later tick.
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* box = modal != nullptr ? dynamic_cast<CMessageBox*>(platform::CWnd::FromHandle(modal)) : nullptr;
+    if (box == nullptr) return;
+    if (!closed) {
+      frame.CloseWhenIdle();
+      closed = true;
+      return;
+    }
+    poll.stop();
     EXPECT_FALSE(frame.Destroyed());
-    auto* box = dynamic_cast<CMessageBox*>(platform::CWnd::FromHandle(QApplication::activeModalWidget()));
-    ASSERT_NE(box, nullptr);
     answered = box->Answer(platform::IDNO);
   });
+  poll.start();
   frame.View()->OnHotRectClick(21, QPoint());  // Clear asks whether to save, in a real box
   EXPECT_TRUE(answered);
   EXPECT_FALSE(frame.Destroyed()) << "the frame outlives the handler";
