@@ -5,12 +5,16 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/SharedWord.h"
 #include "quillet/MyGlobal.h"
+#include "quillet/SampleSummary.h"
 #include "quillet/SkinPictures.h"
 
 namespace quillet {
@@ -280,51 +284,15 @@ std::int64_t MapLinear(std::int64_t p0, std::int64_t p1, std::int64_t s0, std::i
   return static_cast<std::int64_t>(std::clamp(r, -9.0e15, 9.0e15));
 }
 
-// Opaque rectangles inside `clip`. On an untransformed 32-bit image they are written
-// straight into its rows, which is what fillRect does for an opaque colour without its
-// cost per call (thousands of narrow spans per redraw); elsewhere through fillRect. The
-// spans are narrow and tall: a block of neighbours is filled a band of rows at a time,
-// so that the rows' memory pages are visited once per band, not once per span.
-void FillSpans(QPainter& painter, const std::vector<QRect>& spans, const QColor& colour, const QRect& clip) {
+// The image the painter writes straight into, when it is a 32-bit image without a
+// transform: the curves then go through a coverage buffer.
+QImage* DirectImage(QPainter& painter) {
   auto* image = dynamic_cast<QImage*>(painter.device());
-  const bool direct = image != nullptr && colour.alpha() == 255 && painter.transform().isIdentity() &&
-                      image->devicePixelRatio() == 1.0 &&
+  const bool direct = image != nullptr && painter.transform().isIdentity() && image->devicePixelRatio() == 1.0 &&
                       painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
                       (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
                        image->format() == QImage::Format_ARGB32_Premultiplied);
-  if (!direct) {
-    for (const QRect& r : spans) painter.fillRect(r, colour);
-    return;
-  }
-  const QRect bounds = clip & image->rect();
-  const QRgb pixel = colour.rgba();
-  uchar* bits = image->bits();
-  const qsizetype stride = image->bytesPerLine();
-  constexpr std::size_t kBlock = 32;
-  constexpr int kBand = 16;
-  QRect block[kBlock];
-  for (std::size_t first = 0; first < spans.size(); first += kBlock) {
-    const std::size_t n = std::min(kBlock, spans.size() - first);
-    int top = INT_MAX, bottom = INT_MIN;
-    for (std::size_t i = 0; i < n; ++i) {
-      block[i] = spans[first + i] & bounds;
-      if (block[i].isEmpty()) continue;
-      top = std::min(top, block[i].top());
-      bottom = std::max(bottom, block[i].bottom());
-    }
-    for (int bandTop = top; bandTop <= bottom; bandTop += kBand) {
-      const int bandBottom = std::min(bottom, bandTop + kBand - 1);
-      for (std::size_t i = 0; i < n; ++i) {
-        const QRect& r = block[i];
-        const int y0 = std::max(bandTop, r.top());
-        const int y1 = std::min(bandBottom, r.bottom());
-        for (int y = y0; y <= y1; ++y) {
-          auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
-          std::fill(row + r.left(), row + r.left() + r.width(), pixel);
-        }
-      }
-    }
-  }
+  return direct ? image : nullptr;
 }
 
 }  // namespace
@@ -456,6 +424,12 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
   const int yMiddle = (plot.top() + plot.bottom()) / 2;
   std::vector<QRect> spans;
   std::vector<QLine> lines;
+  // On a 32-bit image the curves are marked first, each sensor in its turn over those
+  // before it, and coloured into the image in one pass at the end: every pixel is written
+  // once however many curves cross it, along the rows.
+  QImage* direct = Curves == CurveDrawing::kEnvelope ? DirectImage(painter) : nullptr;
+  QRgb colours[256] = {};
+  if (direct != nullptr) raster_.Begin(plot, direct->size());
   for (int j = 0; j < sensors; ++j) {
     const tessaro::ExperimentSensor* s = e.Sensors[static_cast<std::size_t>(j)];
     const tessaro::SampleRecord* samples = e.SampleArrays[static_cast<std::size_t>(j)];
@@ -490,50 +464,100 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
       }
       continue;
     }
-    // Segments within one pixel column chain into one vertical span from the least to the
-    // greatest y, filled as the rectangle a width-2 pen covers; segments that cross columns
-    // are drawn as they are, all in one call.
+    // Column by column: the samples that fall on one pixel column chain into one vertical
+    // span from the least to the greatest y, filled as the rectangle a width-2 pen
+    // covers; its extent comes from the summary's blocks, and y is monotonic in the
+    // value, so the span's rows are those of the least and greatest value. A segment
+    // into the next column is drawn, all of them in one call, unless both its ends lie
+    // within both columns' spans, whose pixels then hold all of its own.
     spans.clear();
     lines.clear();
-    bool open = false;
-    int spanX = 0, spanMin = 0, spanMax = 0;
-    auto flush = [&] {
-      if (open) spans.emplace_back(spanX - 1, spanMin - 1, 2, spanMax - spanMin + 2);
-      open = false;
+    const SampleSummary* summary = global_.Summaries.For(e, j);
+    const std::int64_t lastSample = end + 1;
+    auto columnEnd = [&](std::int64_t n, int column) {
+      std::int64_t m = start + static_cast<std::int64_t>(std::ceil((column + 1 - left) / step)) - 1;
+      m = std::clamp(m, n, lastSample);
+      while (m > n && x(m) > column) --m;
+      while (m < lastSample && x(m + 1) <= column) ++m;
+      return m;
     };
-    int x0 = x(first);
-    float v0 = samples[first].Value;
-    int y0 = std::isnan(v0) ? 0 : y(v0);
-    for (std::int64_t n = first; n <= end; ++n) {
-      const int x1 = x(n + 1);
-      const float v1 = samples[n + 1].Value;
-      const bool gap = std::isnan(v1);
-      const int y1 = gap ? 0 : y(v1);
-      if (std::isnan(v0) || gap) {
-        flush();
-      } else if (x0 == x1) {
-        if (open && spanX == x0) {
-          spanMin = std::min({spanMin, y0, y1});
-          spanMax = std::max({spanMax, y0, y1});
+    struct Span {
+      bool Whole = false;  // one span over all the column's samples
+      int Top = 0, Bottom = 0;
+    };
+    bool pending = false;
+    QLine crossing;
+    Span from;
+    for (std::int64_t n = first; n <= lastSample;) {
+      const int column = x(n);
+      const std::int64_t m = columnEnd(n, column);
+      // The next column's first and last samples, which its extent reads, on their way
+      // while this column is worked out: the records seldom are in the cache.
+      __builtin_prefetch(&samples[std::min(m + 1, lastSample)]);
+      __builtin_prefetch(&samples[std::min(2 * m - n + 1, lastSample)]);
+      Span here;
+      if (m > n) {
+        const SampleSummary::Extent extent =
+            summary != nullptr ? summary->Of(samples, static_cast<int>(n), static_cast<int>(m))
+                               : SampleSummary::Scan(samples, static_cast<int>(n), static_cast<int>(m));
+        if (!extent.Gap) {
+          const int a = y(extent.Min), b = y(extent.Max);
+          here = {true, std::min(a, b), std::max(a, b)};
+          spans.emplace_back(column - 1, here.Top - 1, 2, here.Bottom - here.Top + 2);
         } else {
-          flush();
-          open = true;
-          spanX = x0;
-          spanMin = std::min(y0, y1);
-          spanMax = std::max(y0, y1);
+          // A NaN breaks the curve: each run of two or more samples between NaNs is a span.
+          bool open = false;
+          int low = 0, high = 0;
+          std::int64_t runStart = n;
+          for (std::int64_t k = n; k <= m + 1; ++k) {
+            const float v = k <= m ? samples[k].Value : std::numeric_limits<float>::quiet_NaN();
+            if (std::isnan(v)) {
+              if (open && k - runStart >= 2) spans.emplace_back(column - 1, low - 1, 2, high - low + 2);
+              open = false;
+              continue;
+            }
+            const int yk = y(v);
+            if (!open) {
+              open = true;
+              runStart = k;
+              low = high = yk;
+            } else {
+              low = std::min(low, yk);
+              high = std::max(high, yk);
+            }
+          }
         }
-      } else {
-        flush();
-        lines.emplace_back(x0, y0, x1, y1);
       }
-      x0 = x1;
-      v0 = v1;
-      y0 = y1;
+      if (pending) {
+        const bool covered = from.Whole && here.Whole && column == crossing.x1() + 1 &&
+                             std::max(from.Top, here.Top) <= std::min(crossing.y1(), crossing.y2()) &&
+                             std::max(crossing.y1(), crossing.y2()) <= std::min(from.Bottom, here.Bottom);
+        if (!covered) lines.push_back(crossing);
+        pending = false;
+      }
+      if (m < lastSample) {
+        const float v0 = samples[m].Value;
+        const float v1 = samples[m + 1].Value;
+        if (!std::isnan(v0) && !std::isnan(v1)) {
+          crossing = QLine(column, y(v0), x(m + 1), y(v1));
+          from = here;
+          pending = true;
+        }
+      }
+      n = m + 1;
     }
-    flush();
-    FillSpans(painter, spans, FromColorRef(s->Colour), plot);
-    if (!lines.empty()) painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    if (pending) lines.push_back(crossing);
+    if (direct == nullptr) {
+      for (const QRect& r : spans) painter.fillRect(r & plot, FromColorRef(s->Colour));
+      if (!lines.empty()) painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+      continue;
+    }
+    const auto mark = static_cast<std::uint8_t>(j + 1);
+    colours[mark] = FromColorRef(s->Colour).rgba();
+    for (const QRect& r : spans) raster_.Fill(r, mark);
+    for (const QLine& l : lines) raster_.Line(l, mark);
   }
+  if (direct != nullptr) raster_.Paint(*direct, colours);
   painter.restore();
 }
 

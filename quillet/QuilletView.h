@@ -12,6 +12,7 @@
 #include <array>
 
 #include "platform/windows/Wnd.h"
+#include "quillet/CurveRaster.h"
 #include "tessaro/Records.h"
 
 namespace quillet {
@@ -187,6 +188,7 @@ class CQuilletView : public platform::CWnd {
   CMyGlobal& global_;
   CMainFrame* frame_;
   QSize composedSize_;
+  CurveRaster raster_;
   int shownCursor_ = -1;
 };
 

@@ -1,0 +1,258 @@
+#include "quillet/CurveRaster.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <climits>
+#include <cstring>
+#include <cstdlib>
+
+namespace quillet {
+
+namespace {
+
+// The pen of the curves, as the view strokes them.
+QPen CurvePen(std::uint8_t mark) { return QPen(QColor(mark, mark, mark), 2, Qt::SolidLine); }
+
+// 16 columns of 16 marks each, `height` apart, into 16 rows of 16.
+void TransposeBlock(const std::uint8_t* first, std::size_t height, std::uint8_t (&rows)[16][16]) {
+#if defined(__SSE2__)
+  __m128i a[16], b[16];
+  for (int k = 0; k < 16; ++k) a[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + static_cast<std::size_t>(k) * height));
+  // Pairs of columns, then fours, eights and sixteens, side by side row by row.
+  for (int k = 0; k < 8; ++k) {
+    b[2 * k] = _mm_unpacklo_epi8(a[2 * k], a[2 * k + 1]);
+    b[2 * k + 1] = _mm_unpackhi_epi8(a[2 * k], a[2 * k + 1]);
+  }
+  for (int m = 0; m < 4; ++m) {
+    a[4 * m] = _mm_unpacklo_epi16(b[4 * m], b[4 * m + 2]);
+    a[4 * m + 1] = _mm_unpackhi_epi16(b[4 * m], b[4 * m + 2]);
+    a[4 * m + 2] = _mm_unpacklo_epi16(b[4 * m + 1], b[4 * m + 3]);
+    a[4 * m + 3] = _mm_unpackhi_epi16(b[4 * m + 1], b[4 * m + 3]);
+  }
+  for (int p = 0; p < 2; ++p) {
+    for (int q = 0; q < 4; ++q) {
+      b[8 * p + 2 * q] = _mm_unpacklo_epi32(a[8 * p + q], a[8 * p + 4 + q]);
+      b[8 * p + 2 * q + 1] = _mm_unpackhi_epi32(a[8 * p + q], a[8 * p + 4 + q]);
+    }
+  }
+  for (int h = 0; h < 8; ++h) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[2 * h]), _mm_unpacklo_epi64(b[h], b[8 + h]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[2 * h + 1]), _mm_unpackhi_epi64(b[h], b[8 + h]));
+  }
+#else
+  for (int k = 0; k < 16; ++k)
+    for (int r = 0; r < 16; ++r) rows[r][k] = first[static_cast<std::size_t>(k) * height + static_cast<std::size_t>(r)];
+#endif
+}
+
+constexpr int kPatternColumns = 6;
+constexpr int kPatternFirstColumn = -2;
+
+}  // namespace
+
+void CurveRaster::Begin(const QRect& plot, QSize imageSize) {
+  plot_ = plot;
+  imageSize_ = imageSize;
+  const std::size_t size = static_cast<std::size_t>(std::max(0, plot.width())) * static_cast<std::size_t>(std::max(0, plot.height()));
+  if (columns_.size() != size) {
+    columns_.assign(size, 0);
+    marked_.assign(static_cast<std::size_t>(std::max(0, plot.width())), {INT_MAX, INT_MIN});
+  } else {
+    Clear();
+  }
+  for (const QRect& r : strokeAreas_) {
+    for (int y = r.top(); y <= r.bottom(); ++y) std::memset(strokes_.scanLine(y) + r.left(), 0, static_cast<std::size_t>(r.width()));
+  }
+  strokeAreas_.clear();
+  pending_.clear();
+  pendingMark_ = 0;
+}
+
+void CurveRaster::Clear() {
+  const auto height = static_cast<std::size_t>(plot_.height());
+  for (std::size_t c = 0; c < marked_.size(); ++c) {
+    auto& [top, bottom] = marked_[c];
+    if (top <= bottom) std::memset(columns_.data() + c * height + (top - plot_.top()), 0, static_cast<std::size_t>(bottom - top + 1));
+    top = INT_MAX;
+    bottom = INT_MIN;
+  }
+}
+
+void CurveRaster::Mark(int x, int top, int bottom, std::uint8_t mark) {
+  if (x < plot_.left() || x > plot_.right()) return;
+  top = std::max(top, plot_.top());
+  bottom = std::min(bottom, plot_.bottom());
+  if (top > bottom) return;
+  auto& marked = marked_[static_cast<std::size_t>(x - plot_.left())];
+  marked.first = std::min(marked.first, top);
+  marked.second = std::max(marked.second, bottom);
+  std::uint8_t* column = columns_.data() + static_cast<std::size_t>(x - plot_.left()) * static_cast<std::size_t>(plot_.height());
+  std::memset(column + (top - plot_.top()), mark, static_cast<std::size_t>(bottom - top + 1));
+}
+
+void CurveRaster::Fill(const QRect& r, std::uint8_t mark) {
+  for (int x = r.left(); x <= r.right(); ++x) Mark(x, r.top(), r.bottom(), mark);
+}
+
+const CurveRaster::Pattern& CurveRaster::PatternFor(int dy) {
+  const auto found = patterns_.find(dy);
+  if (found != patterns_.end()) return found->second;
+  // Drawn with room around it, so that neither the image's edge nor a clip touches it.
+  const int margin = 4;
+  const int start = margin + std::max(0, -dy);
+  QImage image(kPatternColumns + 2 * margin, std::abs(dy) + 2 * margin + 1, QImage::Format_Grayscale8);
+  image.fill(0);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(CurvePen(255));
+    const int x0 = margin - kPatternFirstColumn;
+    const QLine line(x0, start, x0 + 1, start + dy);
+    painter.drawLines(&line, 1);
+  }
+  Pattern p;
+  p.Valid = true;
+  p.Top.fill(1);
+  p.Bottom.fill(0);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.constScanLine(y)[x] == 0) continue;
+      const int column = x - margin;
+      // Pixels beyond the columns kept, or beside the margin, would be lost: Qt then draws it.
+      if (column < 0 || column >= kPatternColumns || y == 0 || y == image.height() - 1) {
+        p.Valid = false;
+        continue;
+      }
+      auto& top = p.Top[static_cast<std::size_t>(column)];
+      auto& bottom = p.Bottom[static_cast<std::size_t>(column)];
+      const auto row = static_cast<std::int16_t>(y - start);
+      if (top > bottom) {
+        top = bottom = row;
+      } else if (row == bottom + 1) {
+        bottom = row;
+      } else {
+        p.Valid = false;  // not one run
+      }
+    }
+  }
+  return patterns_.emplace(dy, p).first->second;
+}
+
+void CurveRaster::Line(const QLine& line, std::uint8_t mark) {
+  QLine l = line;
+  if (l.x1() > l.x2()) l = QLine(l.p2(), l.p1());
+  // One column across, and with its pen's cap inside the plot, where nothing clips it
+  // before it is filled: its pattern.
+  const QRect inside = plot_.adjusted(2, 2, -2, -2);
+  if (l.x2() == l.x1() + 1 && inside.contains(l.p1()) && inside.contains(l.p2())) {
+    const Pattern& p = PatternFor(l.y2() - l.y1());
+    if (p.Valid) {
+      for (int k = 0; k < kPatternColumns; ++k) {
+        if (p.Top[static_cast<std::size_t>(k)] <= p.Bottom[static_cast<std::size_t>(k)]) {
+          Mark(l.x1() + kPatternFirstColumn + k, l.y1() + p.Top[static_cast<std::size_t>(k)],
+               l.y1() + p.Bottom[static_cast<std::size_t>(k)], mark);
+        }
+      }
+      return;
+    }
+  }
+  Stroke(line, mark);
+}
+
+void CurveRaster::Stroke(const QLine& line, std::uint8_t mark) {
+  if (pendingMark_ != mark) FlushStrokes();
+  pendingMark_ = mark;
+  pending_.push_back(line);
+}
+
+void CurveRaster::FlushStrokes() {
+  if (pending_.empty()) return;
+  if (strokes_.size() != imageSize_) {
+    strokes_ = QImage(imageSize_, QImage::Format_Grayscale8);
+    strokes_.fill(0);
+  }
+  for (const QLine& l : pending_) {
+    const QRect r = QRect(l.p1(), l.p2()).normalized().adjusted(-2, -2, 2, 2) & plot_;
+    if (!r.isEmpty()) strokeAreas_.push_back(r);
+  }
+  QPainter painter(&strokes_);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setClipRect(plot_);
+  painter.setPen(CurvePen(pendingMark_));
+  painter.drawLines(pending_.data(), static_cast<int>(pending_.size()));
+  pending_.clear();
+}
+
+void CurveRaster::Paint(QImage& image, const QRgb* colours) {
+  FlushStrokes();
+  // The stroked lines' marks join the columns'; the later curve's mark is the greater.
+  const uchar* strokeBits = strokes_.constBits();
+  const qsizetype strokeStride = strokes_.bytesPerLine();
+  for (const QRect& r : strokeAreas_) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const auto c = static_cast<std::size_t>(x - plot_.left());
+      std::uint8_t* column = columns_.data() + c * static_cast<std::size_t>(plot_.height());
+      for (int y = r.top(); y <= r.bottom(); ++y) {
+        const std::uint8_t m = strokeBits[y * strokeStride + x];
+        std::uint8_t& at = column[y - plot_.top()];
+        if (m <= at) continue;
+        at = m;
+        marked_[c].first = std::min(marked_[c].first, y);
+        marked_[c].second = std::max(marked_[c].second, y);
+      }
+    }
+  }
+  const QRect area = plot_ & image.rect();
+  if (!area.isEmpty()) {
+    const std::size_t height = static_cast<std::size_t>(plot_.height());
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    // One pixel from the marks, for the edges of the blocks below.
+    auto paint = [&](int x, int y) {
+      const std::uint8_t m = columns_[static_cast<std::size_t>(x - plot_.left()) * height + static_cast<std::size_t>(y - plot_.top())];
+      if (m != 0) reinterpret_cast<QRgb*>(bits + y * stride)[x] = colours[m];
+    };
+    // Blocks of 16 columns, 16 rows at a time turned from columns into rows in registers;
+    // only the rows that some column of the block marked.
+    for (int x0 = area.left(); x0 <= area.right(); x0 += 16) {
+      const int x1 = std::min(area.right(), x0 + 15);
+      int top = INT_MAX, bottom = INT_MIN;
+      for (int x = x0; x <= x1; ++x) {
+        const auto c = static_cast<std::size_t>(x - plot_.left());
+        top = std::min(top, marked_[c].first);
+        bottom = std::max(bottom, marked_[c].second);
+      }
+      top = std::max(top, area.top());
+      bottom = std::min(bottom, area.bottom());
+      int y0 = top;
+      if (x1 - x0 == 15) {
+        for (; y0 + 15 <= bottom; y0 += 16) {
+          std::uint8_t rows[16][16];
+          const std::uint8_t* first = columns_.data() + static_cast<std::size_t>(x0 - plot_.left()) * height + static_cast<std::size_t>(y0 - plot_.top());
+          TransposeBlock(first, height, rows);
+          for (int r = 0; r < 16; ++r) {
+            std::uint64_t halves[2];
+            std::memcpy(halves, rows[r], sizeof halves);
+            if ((halves[0] | halves[1]) == 0) continue;
+            auto* pixels = reinterpret_cast<QRgb*>(bits + (y0 + r) * stride) + x0;
+            for (int k = 0; k < 16; ++k) {
+              if (rows[r][k] != 0) pixels[k] = colours[rows[r][k]];
+            }
+          }
+        }
+      }
+      for (int y = y0; y <= bottom; ++y) {
+        for (int x = x0; x <= x1; ++x) paint(x, y);
+      }
+    }
+  }
+  // Cleared now, while the marks are in the cache.
+  Clear();
+}
+
+}  // namespace quillet
