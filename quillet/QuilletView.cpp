@@ -415,6 +415,10 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
   const tessaro::LibraryBuffer& b = global_.Buffer;
   const bool replay = platform::LoadAcquire(const_cast<std::int32_t&>(b.ReplayFlag)) == 1;
   const int experimentCount = platform::LoadAcquire(const_cast<std::int32_t&>(e.DataCount));
+  // A paint inside a dialog that is rebuilding the store: the summaries are made again
+  // now and at the first paint after.
+  const bool busy = platform::LoadAcquire(const_cast<std::int32_t&>(b.BusyFlag)) != 0;
+  if (busy) global_.Summaries.StoreChanged();
   const int sensors = std::min({e.SensorCount, static_cast<int>(e.Sensors.size()), static_cast<int>(e.SampleArrays.size())});
   const double left = plot.left();
   const double step = static_cast<double>(plot.right() - plot.left()) / static_cast<double>(count - 1);
@@ -558,6 +562,7 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
     for (const QLine& l : lines) raster_.Line(l, mark);
   }
   if (direct != nullptr) raster_.Paint(*direct, colours);
+  if (busy) global_.Summaries.StoreChanged();
   painter.restore();
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 
+#include "quillet/MyGlobalProc.h"
 #include "quillet/QuilletView.h"
 #include "quillet/tests/StoreFixture.h"
 
@@ -16,6 +17,16 @@ namespace {
 
 constexpr QRgb kRed = 0xFFFF0000u;
 constexpr QRgb kBlue = 0xFF0000FFu;
+
+// A library whose load writes into the current experiment's arrays where they are.
+class LoadingExports : public NullExports {
+ public:
+  std::function<void()> Load;
+  int MyFileExperiment(int, QString, int, int) override {
+    if (Load) Load();
+    return 1;
+  }
+};
 
 class GraphTest : public ::testing::Test {
  protected:
@@ -75,7 +86,7 @@ class GraphTest : public ::testing::Test {
     return r;
   }
 
-  NullExports library_;
+  LoadingExports library_;
   CMyGlobal global_;
   CQuilletView view_;
   HandStore store_;
@@ -311,6 +322,63 @@ TEST_F(GraphTest, EnvelopeEqualsEverySegment) {
     }
   }
   global_.Buffer.ReplayFlag = 0;
+}
+
+// The summaries follow the store: after each change, painted as the view paints, the
+// curves are those of every segment drawn from the samples as they are now.
+TEST_F(GraphTest, CurvesFollowTheStoreThroughItsChanges) {
+  const QSize client(799, 599);
+  constexpr int kLength = tessaro::kSampleArrayLength;
+  auto& ex = Make(2, kLength);
+  auto wave = [&](float shift) {
+    return [=](int i) { return 5.0f + 3.0f * std::sin(i * 0.002f + shift) + (i % 7 == 0 ? 0.8f : 0.0f); };
+  };
+  Fill(ex, 0, wave(0.0f));
+  Fill(ex, 1, wave(1.0f));
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  CMyGlobalProc worker(global_);
+  const Change changes[] = {
+      {"a load writes other samples over the same records",
+       [&] {
+         library_.Load = [&] { Fill(ex, 0, wave(2.0f)); };
+         global_.MyFileExperiment(0, QStringLiteral("other.vxk"), 0, 2);
+       }},
+      {"a clear, then the next run's samples in place, as many as before",
+       [&] {
+         store_.Live().ActiveChannelCount = 2;
+         worker.ClearExperimentData(global_.Buffer.CurrentExperiment, -1);
+         Fill(ex, 0, wave(3.0f));
+         Fill(ex, 1, wave(4.0f));
+         for (auto* sensor : ex.Sensors) sensor->DataCount = kLength;
+         ex.DataCount = kLength;
+       }},
+      {"samples rewritten under the busy flag, painted meanwhile, and after it",
+       [&] {
+         global_.Buffer.BusyFlag = 1;
+         Fill(ex, 1, wave(5.0f));
+         view_.Curves = CQuilletView::CurveDrawing::kEnvelope;
+         view_.Compose(client);
+         Fill(ex, 1, wave(6.0f));
+         global_.Buffer.BusyFlag = 0;
+       }},
+      {"fewer samples", [&] { ex.Sensors[0]->DataCount = 30001; }},
+      {"the worker's next samples", [&] { ex.Sensors[0]->DataCount = 40007; }},
+      {"arrays exchanged", [&] { std::swap(ex.SampleArrays[0], ex.SampleArrays[1]); }},
+  };
+  view_.Curves = CQuilletView::CurveDrawing::kEnvelope;
+  Graph(client);  // the summaries built
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    view_.Curves = CQuilletView::CurveDrawing::kEnvelope;
+    const QImage envelope = Graph(client);
+    view_.Curves = CQuilletView::CurveDrawing::kEverySegment;
+    const QImage reference = Graph(client);
+    EXPECT_EQ(envelope, reference);
+  }
 }
 
 // The whole view with four sensors, saved when VELTRIN_SHOTS names a folder, to be looked at.
