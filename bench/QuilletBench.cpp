@@ -227,12 +227,12 @@ class RunningWorker {
 };
 
 // Passes copying 100 new samples for 8 sensors while the graph shows them, its view taking
-// the new samples into the summaries between passes, and in turn the same passes with no
-// graph shown; an iteration is 64 passes of each, in alternating order. Goal: `ratio`
-// (with / without, medians) at most 1.05: the summaries are the view's, so the worker's
-// pass does not change; `view_us` is what the view spends on each pass's samples. Beside
-// them the summary's memory against that of the samples it summarises (goal at most 1/8),
-// and against their values alone.
+// the new samples into the summaries after each 64 (a paint comes every 100 passes), and
+// in turn the same passes with no graph shown; an iteration is 64 passes of each, in
+// alternating order. Goal: `ratio` (with / without, medians) at most 1.05: the summaries
+// are the view's, so the worker's pass does not change; `view_us` is what the view spends
+// on each pass's samples. Beside them the summary's memory against that of the samples it
+// summarises (goal at most 1/8), and against their values alone.
 void BM_PassCopying100SamplesFor8Sensors(benchmark::State& state) {
   RunningWorker shown, hidden;
   constexpr int kBatch = 64;
@@ -244,8 +244,9 @@ void BM_PassCopying100SamplesFor8Sensors(benchmark::State& state) {
       for (int k = 0; k < kBatch; ++k) {
         shown.Arrive();
         w += Timed([&] { benchmark::DoNotOptimize(shown.Pass()); });
-        v += Timed([&] { shown.TakeIn(); });
       }
+      // A paint, as one comes every 100 passes.
+      v += Timed([&] { shown.TakeIn(); });
     };
     const auto runHidden = [&] {
       for (int k = 0; k < kBatch; ++k) {
@@ -343,19 +344,21 @@ void BM_IdleLoggerAgainstA1msSleepLoop(benchmark::State& state) {
 BENCHMARK(BM_IdleLoggerAgainstA1msSleepLoop)->Arg(3000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // The graph of 8 sensors x 65,536 samples, all in the window (sines with noise of a tenth
-// of the range), at 1920 x 1080: drawn column by column (range 0), and every segment drawn
-// (range 1) for comparison.
+// of the range), at 1920 x 1080: drawn column by column (range 0), every segment drawn
+// (range 1) for comparison, and column by column with the window moved by a sample before
+// each paint (range 2), as while panning, so that every column is worked out afresh.
 void BM_DrawGraph8Sensors65536(benchmark::State& state) {
   EightSensors data(tessaro::kSampleArrayLength);
   data.View().Curves =
-      state.range(0) == 0 ? CQuilletView::CurveDrawing::kEnvelope : CQuilletView::CurveDrawing::kEverySegment;
+      state.range(0) == 1 ? CQuilletView::CurveDrawing::kEverySegment : CQuilletView::CurveDrawing::kEnvelope;
   QImage image(QSize(1920, 1080), QImage::Format_RGB32);
   for (auto _ : state) {
+    if (state.range(0) == 2) data.View().WindowStart = data.View().WindowStart == 0 ? -1 : 0;
     data.DrawGraph(image);
     benchmark::DoNotOptimize(image.constBits());
   }
 }
-BENCHMARK(BM_DrawGraph8Sensors65536)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawGraph8Sensors65536)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The graph of 8 x 65,536 samples and of 8 x 4,096 samples of the same kind, each all in
 // its window, at 1920 x 1080, in turn; goal: `ratio` (65,536 / 4,096, medians) at most 1.5.

@@ -4,6 +4,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -47,6 +48,18 @@ void TransposeBlock(const std::uint8_t* first, std::size_t height, std::uint8_t 
 #else
   for (int k = 0; k < 16; ++k)
     for (int r = 0; r < 16; ++r) rows[r][k] = first[static_cast<std::size_t>(k) * height + static_cast<std::size_t>(r)];
+#endif
+}
+
+// A bit for each of 16 marks that is not 0.
+unsigned MarkedOf(const std::uint8_t* marks) {
+#if defined(__SSE2__)
+  const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(row, _mm_setzero_si128()))) & 0xFFFFu;
+#else
+  unsigned bits = 0;
+  for (int k = 0; k < 16; ++k) bits |= (marks[k] != 0 ? 1u : 0u) << k;
+  return bits;
 #endif
 }
 
@@ -217,37 +230,46 @@ void CurveRaster::Paint(QImage& image, const QRgb* colours) {
       const std::uint8_t m = columns_[static_cast<std::size_t>(x - plot_.left()) * height + static_cast<std::size_t>(y - plot_.top())];
       if (m != 0) reinterpret_cast<QRgb*>(bits + y * stride)[x] = colours[m];
     };
-    // Blocks of 16 columns, 16 rows at a time turned from columns into rows in registers;
-    // only the rows that some column of the block marked.
+    // Blocks of 16 columns by 16 rows, turned from columns into rows in registers, a
+    // strip of 16 rows across the plot at a time, so that the image's lines are written
+    // along the rows, the order in which the processor fetches them ahead; only the rows
+    // that some column of a block marked.
+    struct Block {
+      int X0, X1, Top, Bottom;
+    };
+    std::vector<Block> blocks;
     for (int x0 = area.left(); x0 <= area.right(); x0 += 16) {
-      const int x1 = std::min(area.right(), x0 + 15);
-      int top = INT_MAX, bottom = INT_MIN;
-      for (int x = x0; x <= x1; ++x) {
+      Block b{x0, std::min(area.right(), x0 + 15), INT_MAX, INT_MIN};
+      for (int x = b.X0; x <= b.X1; ++x) {
         const auto c = static_cast<std::size_t>(x - plot_.left());
-        top = std::min(top, marked_[c].first);
-        bottom = std::max(bottom, marked_[c].second);
+        b.Top = std::min(b.Top, marked_[c].first);
+        b.Bottom = std::max(b.Bottom, marked_[c].second);
       }
-      top = std::max(top, area.top());
-      bottom = std::min(bottom, area.bottom());
-      int y0 = top;
-      if (x1 - x0 == 15) {
-        for (; y0 + 15 <= bottom; y0 += 16) {
+      b.Top = std::max(b.Top, area.top());
+      b.Bottom = std::min(b.Bottom, area.bottom());
+      if (b.Top <= b.Bottom) blocks.push_back(b);
+    }
+    for (int y0 = area.top(); y0 <= area.bottom(); y0 += 16) {
+      const int y1 = std::min(area.bottom(), y0 + 15);
+      for (const Block& b : blocks) {
+        if (b.Bottom < y0 || b.Top > y1) continue;
+        if (b.X1 - b.X0 == 15 && y1 - y0 == 15) {
           std::uint8_t rows[16][16];
-          const std::uint8_t* first = columns_.data() + static_cast<std::size_t>(x0 - plot_.left()) * height + static_cast<std::size_t>(y0 - plot_.top());
-          TransposeBlock(first, height, rows);
-          for (int r = 0; r < 16; ++r) {
-            std::uint64_t halves[2];
-            std::memcpy(halves, rows[r], sizeof halves);
-            if ((halves[0] | halves[1]) == 0) continue;
-            auto* pixels = reinterpret_cast<QRgb*>(bits + (y0 + r) * stride) + x0;
-            for (int k = 0; k < 16; ++k) {
-              if (rows[r][k] != 0) pixels[k] = colours[rows[r][k]];
+          TransposeBlock(columns_.data() + static_cast<std::size_t>(b.X0 - plot_.left()) * height +
+                             static_cast<std::size_t>(y0 - plot_.top()),
+                         height, rows);
+          for (int r = std::max(0, b.Top - y0); r <= std::min(15, b.Bottom - y0); ++r) {
+            auto* pixels = reinterpret_cast<QRgb*>(bits + (y0 + r) * stride) + b.X0;
+            for (unsigned marked = MarkedOf(rows[r]); marked != 0; marked &= marked - 1) {
+              const int k = std::countr_zero(marked);
+              pixels[k] = colours[rows[r][k]];
             }
           }
+          continue;
         }
-      }
-      for (int y = y0; y <= bottom; ++y) {
-        for (int x = x0; x <= x1; ++x) paint(x, y);
+        for (int y = std::max(y0, b.Top); y <= std::min(y1, b.Bottom); ++y) {
+          for (int x = b.X0; x <= b.X1; ++x) paint(x, y);
+        }
       }
     }
   }

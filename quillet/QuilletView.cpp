@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/SharedWord.h"
+#include "quillet/CurveColumns.h"
 #include "quillet/MyGlobal.h"
 #include "quillet/SampleSummary.h"
 #include "quillet/SkinPictures.h"
@@ -477,14 +478,9 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
     spans.clear();
     lines.clear();
     const SampleSummary* summary = global_.Summaries.For(e, j);
-    const std::int64_t lastSample = end + 1;
-    auto columnEnd = [&](std::int64_t n, int column) {
-      std::int64_t m = start + static_cast<std::int64_t>(std::ceil((column + 1 - left) / step)) - 1;
-      m = std::clamp(m, n, lastSample);
-      while (m > n && x(m) > column) --m;
-      while (m < lastSample && x(m + 1) <= column) ++m;
-      return m;
-    };
+    CurveColumns unkept;
+    CurveColumns& kept = static_cast<std::size_t>(j) < columns_.size() ? columns_[static_cast<std::size_t>(j)] : unkept;
+    const auto& columns = kept.Update(start, left, step, first, end + 1, samples, summary);
     struct Span {
       bool Whole = false;  // one span over all the column's samples
       int Top = 0, Bottom = 0;
@@ -492,31 +488,23 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
     bool pending = false;
     QLine crossing;
     Span from;
-    for (std::int64_t n = first; n <= lastSample;) {
-      const int column = x(n);
-      const std::int64_t m = columnEnd(n, column);
-      // The next column's first and last samples, which its extent reads, on their way
-      // while this column is worked out: the records seldom are in the cache.
-      __builtin_prefetch(&samples[std::min(m + 1, lastSample)]);
-      __builtin_prefetch(&samples[std::min(2 * m - n + 1, lastSample)]);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const CurveColumns::Column& c = columns[i];
       Span here;
-      if (m > n) {
-        const SampleSummary::Extent extent =
-            summary != nullptr ? summary->Of(samples, static_cast<int>(n), static_cast<int>(m))
-                               : SampleSummary::Scan(samples, static_cast<int>(n), static_cast<int>(m));
-        if (!extent.Gap) {
-          const int a = y(extent.Min), b = y(extent.Max);
+      if (c.Last > c.First) {
+        if (!c.Extent.Gap) {
+          const int a = y(c.Extent.Min), b = y(c.Extent.Max);
           here = {true, std::min(a, b), std::max(a, b)};
-          spans.emplace_back(column - 1, here.Top - 1, 2, here.Bottom - here.Top + 2);
+          spans.emplace_back(c.X - 1, here.Top - 1, 2, here.Bottom - here.Top + 2);
         } else {
           // A NaN breaks the curve: each run of two or more samples between NaNs is a span.
           bool open = false;
           int low = 0, high = 0;
-          std::int64_t runStart = n;
-          for (std::int64_t k = n; k <= m + 1; ++k) {
-            const float v = k <= m ? samples[k].Value : std::numeric_limits<float>::quiet_NaN();
+          std::int64_t runStart = c.First;
+          for (std::int64_t k = c.First; k <= c.Last + 1; ++k) {
+            const float v = k <= c.Last ? samples[k].Value : std::numeric_limits<float>::quiet_NaN();
             if (std::isnan(v)) {
-              if (open && k - runStart >= 2) spans.emplace_back(column - 1, low - 1, 2, high - low + 2);
+              if (open && k - runStart >= 2) spans.emplace_back(c.X - 1, low - 1, 2, high - low + 2);
               open = false;
               continue;
             }
@@ -533,22 +521,17 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
         }
       }
       if (pending) {
-        const bool covered = from.Whole && here.Whole && column == crossing.x1() + 1 &&
+        const bool covered = from.Whole && here.Whole && c.X == crossing.x1() + 1 &&
                              std::max(from.Top, here.Top) <= std::min(crossing.y1(), crossing.y2()) &&
                              std::max(crossing.y1(), crossing.y2()) <= std::min(from.Bottom, here.Bottom);
         if (!covered) lines.push_back(crossing);
         pending = false;
       }
-      if (m < lastSample) {
-        const float v0 = samples[m].Value;
-        const float v1 = samples[m + 1].Value;
-        if (!std::isnan(v0) && !std::isnan(v1)) {
-          crossing = QLine(column, y(v0), x(m + 1), y(v1));
-          from = here;
-          pending = true;
-        }
+      if (i + 1 < columns.size() && !std::isnan(c.LastValue) && !std::isnan(c.NextValue)) {
+        crossing = QLine(c.X, y(c.LastValue), columns[i + 1].X, y(c.NextValue));
+        from = here;
+        pending = true;
       }
-      n = m + 1;
     }
     if (pending) lines.push_back(crossing);
     if (direct == nullptr) {

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "platform/windows/Wnd.h"
+#include "quillet/CurveColumns.h"
 #include "quillet/CurveRaster.h"
 #include "tessaro/Records.h"
 
@@ -189,6 +190,7 @@ class CQuilletView : public platform::CWnd {
   CMainFrame* frame_;
   QSize composedSize_;
   CurveRaster raster_;
+  std::array<CurveColumns, tessaro::kExperimentArrayCount> columns_;
   int shownCursor_ = -1;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// The least and greatest value of a sensor's samples in blocks of 4, 32 and 256
+// The least and greatest value of a sensor's samples in blocks of 32, 512 and 8192
 // samples, so that the extent of any run of samples comes from a few blocks plus the
 // samples at the run's two ends. A block that holds a NaN keeps NaN as both bounds: a
 // NaN breaks the curve, so a run over it is looked at sample by sample.
@@ -18,7 +18,7 @@ class SampleSummary {
  public:
   static constexpr int kLevelCount = 3;
   // Each level's block is a whole number of the level below.
-  static constexpr std::array<int, kLevelCount> kBlockShift = {2, 5, 8};
+  static constexpr std::array<int, kLevelCount> kBlockShift = {5, 9, 13};
 
   // The bounds of a run of samples; when Gap is set a NaN lies among them and Min and
   // Max say nothing.
@@ -32,8 +32,14 @@ class SampleSummary {
   SampleSummary(const SampleSummary&) = delete;
   SampleSummary& operator=(const SampleSummary&) = delete;
 
-  // Nothing covered.
-  void Reset() { covered_ = 0; }
+  // Nothing covered; the stamp changes.
+  void Reset() {
+    covered_ = 0;
+    ++stamp_;
+  }
+  // Changes whenever the summary starts again, so that what was worked out from it can
+  // tell.
+  unsigned Stamp() const { return stamp_; }
   // Takes in the whole blocks of samples 0 .. count - 1 not covered yet; a partial block
   // waits for its last sample.
   void Extend(const tessaro::SampleRecord* samples, int count);
@@ -59,6 +65,7 @@ class SampleSummary {
 
   int capacity_;
   int covered_ = 0;
+  unsigned stamp_ = 0;
   std::array<std::vector<Bounds>, kLevelCount> levels_;
 };
 

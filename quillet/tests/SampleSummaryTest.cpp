@@ -1,6 +1,8 @@
 // The graph's sample summaries: extents from blocks against the samples themselves, the
 // blocks a summary covers as it grows, the slots the view keeps per sensor, and a run
-// streaming in while the GUI thread reads.
+// streaming in while the GUI thread paints and reads.
+#include <QPainter>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "platform/SharedWord.h"
 #include "quillet/CurveSummaries.h"
 #include "quillet/MyGlobalProc.h"
+#include "quillet/QuilletView.h"
 #include "quillet/SampleSummary.h"
 #include "quillet/tests/StoreFixture.h"
 #include "tessaro/BusyFlag.h"
@@ -116,7 +119,7 @@ TEST(SampleSummaryTest, ScanFindsBoundsAndGaps) {
   }
 }
 
-TEST(SampleSummaryTest, ResetStartsAgainAndMemoryIsAnEighthOfTheSamples) {
+TEST(SampleSummaryTest, ResetStartsAgainAndTakesAnEighthOfTheValues) {
   const auto ramp = Samples([](int i) { return static_cast<float>(i); });
   const auto flat = Samples([](int) { return 2.0f; });
   SampleSummary summary;
@@ -127,7 +130,8 @@ TEST(SampleSummaryTest, ResetStartsAgainAndMemoryIsAnEighthOfTheSamples) {
   ExpectSameExtent(summary.Of(flat.get(), 0, 4999), {2.0f, 2.0f, false});
   summary.Extend(flat.get(), 100);  // a smaller count takes nothing back
   EXPECT_EQ(summary.Covered(), CoveredOf(5000));
-  EXPECT_LE(summary.Bytes() * 8, kLength * sizeof(SampleRecord));
+  // An eighth of the samples' values alone, let alone of their records.
+  EXPECT_LE(summary.Bytes() * 8, kLength * sizeof(float));
 }
 
 // The slots: a sensor's summary follows its published count, and is rebuilt when the
@@ -215,7 +219,7 @@ TEST_F(CurveSummariesTest, StoreChangingCallsMarkTheStoreChanged) {
 }
 
 // A run streams in through the live record and the worker's thread while the GUI thread
-// keeps and reads the summaries as the view does; halfway the run is cleared and starts
+// paints the view and reads the summaries as the view does; halfway the run is cleared and starts
 // again with other values, written over the old ones in place. Every extent read equals
 // the published samples scanned; under ThreadSanitizer a sample read before its count is
 // published would show.
@@ -249,6 +253,8 @@ TEST_F(CurveSummariesTest, ARunStreamingInWhileTheViewReads) {
     }
   });
   CMyGlobalProc worker(global_);
+  CQuilletView view(global_, nullptr);
+  view.WindowCount = kLength;
   ASSERT_TRUE(worker.Start(nullptr));
   tessaro::Experiment& ex = store_.Experiment(e);
   int reads = 0;
@@ -267,6 +273,8 @@ TEST_F(CurveSummariesTest, ARunStreamingInWhileTheViewReads) {
       held.store(0);
       cleared = true;
     }
+    // The whole view painted meanwhile, as the frame's timer has it painted.
+    view.Compose(QSize(799, 599));
     for (int j = 0; j < 4; ++j) {
       const int count = platform::LoadAcquire(ex.Sensors[j]->DataCount);
       const SampleSummary* s = global_.Summaries.For(ex, j);
@@ -290,6 +298,17 @@ TEST_F(CurveSummariesTest, ARunStreamingInWhileTheViewReads) {
   EXPECT_EQ(s->Covered(), kLength);
   ExpectSameExtent(s->Of(ex.SampleArrays[3], 0, kLength - 1), SampleSummary::Scan(ex.SampleArrays[3], 0, kLength - 1));
   EXPECT_GT(s->Of(ex.SampleArrays[3], 0, kLength - 1).Min, 5.0f) << "only the values after the clear";
+  // The curves as every segment would draw them.
+  auto graph = [&] {
+    QImage image(QSize(799, 599), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view.DrawGraph(painter, CQuilletView::DataArea(image.size()));
+    return image;
+  };
+  const QImage envelope = graph();
+  view.Curves = CQuilletView::CurveDrawing::kEverySegment;
+  EXPECT_EQ(envelope, graph());
 }
 
 }  // namespace
