@@ -58,6 +58,16 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The median of the ratios of times taken side by side, which a machine busy with other
+// work slows alike.
+double MedianRatio(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (b[i] > 0) r.push_back(a[i] / b[i]);
+  }
+  return Median(r);
+}
+
 // Runs `f` and returns its time in milliseconds.
 template <typename F>
 double Timed(F&& f) {
@@ -137,7 +147,8 @@ void BM_PaintWithoutData(benchmark::State& state) {
 BENCHMARK(BM_PaintWithoutData)->Args({1920, 1080})->Args({799, 599})->Unit(benchmark::kMillisecond);
 
 // The whole view at 1920 x 1080 with 8 sensors x 65,536 samples in the graph, and the same
-// paint without data, in turn; goal: `ratio` (with / without, medians) at most 2.
+// paint without data, in turn; goal: `ratio` (with / without, the median of each pair's)
+// at most 2.
 void BM_PaintWith8Sensors65536AgainstWithoutData(benchmark::State& state) {
   const QSize client(1920, 1080);
   EightSensors full(tessaro::kSampleArrayLength);
@@ -156,7 +167,7 @@ void BM_PaintWith8Sensors65536AgainstWithoutData(benchmark::State& state) {
   }
   state.counters["with_data_ms"] = Median(with);
   state.counters["without_data_ms"] = Median(without);
-  state.counters["ratio"] = Median(with) / Median(without);
+  state.counters["ratio"] = MedianRatio(with, without);
 }
 BENCHMARK(BM_PaintWith8Sensors65536AgainstWithoutData)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -226,58 +237,54 @@ class RunningWorker {
   CMyGlobalProc worker_;
 };
 
-// Passes copying 100 new samples for 8 sensors while the graph shows them, its view taking
-// the new samples into the summaries after each 64 (a paint comes every 100 passes), and
-// in turn the same passes with no graph shown; an iteration is 64 passes of each, in
-// alternating order. Goal: `ratio` (with / without, medians) at most 1.05: the summaries
-// are the view's, so the worker's pass does not change; `view_us` is what the view spends
-// on each pass's samples. Beside them the summary's memory against that of the samples it
-// summarises (goal at most 1/8), and against their values alone.
+// Passes copying 100 new samples for 8 sensors, in batches of 64 (a paint comes every
+// 100 passes): batches after which the graph's view takes the new samples into its
+// summaries, and in turn batches with no graph shown, of the same worker. Goal: `ratio`
+// (with / without, the median of each pair's) at most 1.05: the summaries are the view's,
+// so the worker's pass does not change; `view_us` is what the view spends on each pass's
+// samples. Beside them the summary's memory against that of the samples it summarises
+// (goal at most 1/8), and against their values alone.
 void BM_PassCopying100SamplesFor8Sensors(benchmark::State& state) {
-  RunningWorker shown, hidden;
+  RunningWorker run;
   constexpr int kBatch = 64;
   std::vector<double> with, without, view;
   bool shownFirst = true;
   for (auto _ : state) {
     double w = 0, wo = 0, v = 0;
-    const auto runShown = [&] {
+    const auto batch = [&](double& time) {
       for (int k = 0; k < kBatch; ++k) {
-        shown.Arrive();
-        w += Timed([&] { benchmark::DoNotOptimize(shown.Pass()); });
+        run.Arrive();
+        time += Timed([&] { benchmark::DoNotOptimize(run.Pass()); });
       }
-      // A paint, as one comes every 100 passes.
-      v += Timed([&] { shown.TakeIn(); });
     };
-    const auto runHidden = [&] {
-      for (int k = 0; k < kBatch; ++k) {
-        hidden.Arrive();
-        wo += Timed([&] { benchmark::DoNotOptimize(hidden.Pass()); });
-      }
+    const auto shown = [&] {
+      batch(w);
+      v += Timed([&] { run.TakeIn(); });
     };
     if (shownFirst) {
-      runShown();
-      runHidden();
+      shown();
+      batch(wo);
     } else {
-      runHidden();
-      runShown();
+      batch(wo);
+      shown();
     }
     shownFirst = !shownFirst;
     with.push_back(w / kBatch);
     without.push_back(wo / kBatch);
     view.push_back(v / kBatch);
-    state.SetIterationTime(w / 1e3);
+    state.SetIterationTime(w / kBatch / 1e3);  // the time shown is a pass's
   }
   state.counters["with_graph_us"] = Median(with) * 1e3;
   state.counters["without_us"] = Median(without) * 1e3;
   state.counters["view_us"] = Median(view) * 1e3;
-  state.counters["ratio"] = Median(with) / Median(without);
+  state.counters["ratio"] = MedianRatio(with, without);
   const SampleSummary summary;
   state.counters["summary_per_records"] =
       static_cast<double>(summary.Bytes()) / (tessaro::kSampleArrayLength * sizeof(tessaro::SampleRecord));
   state.counters["summary_per_values"] =
       static_cast<double>(summary.Bytes()) / (tessaro::kSampleArrayLength * sizeof(float));
 }
-BENCHMARK(BM_PassCopying100SamplesFor8Sensors)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PassCopying100SamplesFor8Sensors)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 double ProcessCpuMs() {
   rusage usage{};
@@ -361,7 +368,8 @@ void BM_DrawGraph8Sensors65536(benchmark::State& state) {
 BENCHMARK(BM_DrawGraph8Sensors65536)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The graph of 8 x 65,536 samples and of 8 x 4,096 samples of the same kind, each all in
-// its window, at 1920 x 1080, in turn; goal: `ratio` (65,536 / 4,096, medians) at most 1.5.
+// its window, at 1920 x 1080, in turn; goal: `ratio` (65,536 / 4,096, the median of each
+// pair's) at most 1.5.
 void BM_DrawGraph65536Against4096(benchmark::State& state) {
   EightSensors large(tessaro::kSampleArrayLength), small(4096);
   QImage image(QSize(1920, 1080), QImage::Format_RGB32);
@@ -377,7 +385,7 @@ void BM_DrawGraph65536Against4096(benchmark::State& state) {
   }
   state.counters["graph_65536_ms"] = Median(times65536);
   state.counters["graph_4096_ms"] = Median(times4096);
-  state.counters["ratio"] = Median(times65536) / Median(times4096);
+  state.counters["ratio"] = MedianRatio(times65536, times4096);
 }
 BENCHMARK(BM_DrawGraph65536Against4096)->UseManualTime()->Unit(benchmark::kMillisecond);
 
