@@ -69,14 +69,13 @@ constexpr int kPatternFirstColumn = -2;
 }  // namespace
 
 void CurveRaster::Begin(const QRect& plot, QSize imageSize) {
+  Clear();  // a picture that was begun and not painted, in its own plot's rows
   plot_ = plot;
   imageSize_ = imageSize;
   const std::size_t size = static_cast<std::size_t>(std::max(0, plot.width())) * static_cast<std::size_t>(std::max(0, plot.height()));
   if (columns_.size() != size) {
     columns_.assign(size, 0);
     marked_.assign(static_cast<std::size_t>(std::max(0, plot.width())), {INT_MAX, INT_MIN});
-  } else {
-    Clear();
   }
   for (const QRect& r : strokeAreas_) {
     for (int y = r.top(); y <= r.bottom(); ++y) std::memset(strokes_.scanLine(y) + r.left(), 0, static_cast<std::size_t>(r.width()));
@@ -157,10 +156,9 @@ const CurveRaster::Pattern& CurveRaster::PatternFor(int dy) {
 }
 
 void CurveRaster::Line(const QLine& line, std::uint8_t mark) {
-  QLine l = line;
-  if (l.x1() > l.x2()) l = QLine(l.p2(), l.p1());
-  // One column across, and with its pen's cap inside the plot, where nothing clips it
-  // before it is filled: its pattern.
+  const QLine& l = line;
+  // One column to the right, and with its pen's cap inside the plot, where nothing clips
+  // it before it is filled: its pattern.
   const QRect inside = plot_.adjusted(2, 2, -2, -2);
   if (l.x2() == l.x1() + 1 && inside.contains(l.p1()) && inside.contains(l.p2())) {
     const Pattern& p = PatternFor(l.y2() - l.y1());

@@ -1,18 +1,19 @@
 #pragma once
 // The graph's curves turned into pixels of the plot area: the rectangles that the columns'
 // spans cover and the segments of the curves' width-2 pen, each marked with its curve's
-// number, later curves over earlier ones; then each marked pixel written once, in its
-// curve's colour, in one pass along the image's rows.
+// number (given in the order of drawing, so a later curve's mark is greater and wins);
+// then each marked pixel written once, in its curve's colour, a strip of rows across the
+// image at a time. The picture is that of Qt filling the rectangles and stroking the
+// segments in the same order under the plot's clip.
 //
-// A segment into the next pixel column takes the pixels Qt gives it, copied from Qt's
+// A segment one pixel column to the right takes the pixels Qt gives it, copied from Qt's
 // own stroke of a segment of the same rise, drawn once into a small image and kept: the
 // rasterizer draws the same pixels wherever a segment lies, as long as nothing clips it.
 // A segment whose pen reaches the plot's edge, where Qt clips the line before it fills
-// it (which moves its pixels), or that spans more columns, is stroked by Qt in place,
-// into marks the size of the image, under the plot's clip.
+// it (which moves its pixels), or any other segment, is stroked by Qt in place, into
+// marks the size of the image, under the plot's clip.
 //
-// The spans' marks are kept column by column, as the spans and segments run down the
-// columns.
+// The marks are kept column by column, as the spans and segments run down the columns.
 #include <QImage>
 #include <QLine>
 #include <QRect>

@@ -5,10 +5,8 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -286,7 +284,7 @@ std::int64_t MapLinear(std::int64_t p0, std::int64_t p1, std::int64_t s0, std::i
 }
 
 // The image the painter writes straight into, when it is a 32-bit image without a
-// transform: the curves then go through a coverage buffer.
+// transform: the curves are then marked pixel by pixel before they are coloured in.
 QImage* DirectImage(QPainter& painter) {
   auto* image = dynamic_cast<QImage*>(painter.device());
   const bool direct = image != nullptr && painter.transform().isIdentity() && image->devicePixelRatio() == 1.0 &&
@@ -473,8 +471,8 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
     // span from the least to the greatest y, filled as the rectangle a width-2 pen
     // covers; its extent comes from the summary's blocks, and y is monotonic in the
     // value, so the span's rows are those of the least and greatest value. A segment
-    // into the next column is drawn, all of them in one call, unless both its ends lie
-    // within both columns' spans, whose pixels then hold all of its own.
+    // into the next column is drawn unless both its ends lie within both columns' spans,
+    // whose pixels then hold all of its own.
     spans.clear();
     lines.clear();
     const SampleSummary* summary = global_.Summaries.For(e, j);
