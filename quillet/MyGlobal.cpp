@@ -17,6 +17,20 @@ int ClampToInt(double value) {
 
 QString TwoDigits(std::int64_t value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
+// Around a call that may load, clear, add or delete experiments: the graph's summaries
+// are rebuilt after it. (Paints inside it, in its dialogs' loops, see the busy flag up
+// while the store changes, and the new records after.)
+class StoreChange {
+ public:
+  explicit StoreChange(CurveSummaries& summaries) : summaries_(summaries) {}
+  ~StoreChange() { summaries_.StoreChanged(); }
+  StoreChange(const StoreChange&) = delete;
+  StoreChange& operator=(const StoreChange&) = delete;
+
+ private:
+  CurveSummaries& summaries_;
+};
+
 }  // namespace
 
 CMyGlobal::CMyGlobal(TessaroExports& library) : library_(library) {}
@@ -36,32 +50,66 @@ QString CMyGlobal::MyGetResourceString(int kind, int section, int item, QString 
 }
 
 int CMyGlobal::MyFileExperiment(int mode, QString path, int saveFlag, int fileKind) {
+  const StoreChange change(Summaries);
   return library_.MyFileExperiment(mode, std::move(path), saveFlag, fileKind);
 }
 void CMyGlobal::MyCloseDevice(int kind, int slot) { library_.MyCloseDevice(kind, slot); }
-void CMyGlobal::MyClearCurrentBuffer() { library_.MyClearCurrentBuffer(); }
+void CMyGlobal::MyClearCurrentBuffer() {
+  const StoreChange change(Summaries);
+  library_.MyClearCurrentBuffer();
+}
 int CMyGlobal::MyAddExperiment(int stopCount, QString name) {
+  const StoreChange change(Summaries);
   return library_.MyAddExperiment(stopCount, std::move(name));
 }
-void CMyGlobal::MyAddExperimentInfo(int experiment) { library_.MyAddExperimentInfo(experiment); }
+void CMyGlobal::MyAddExperimentInfo(int experiment) {
+  const StoreChange change(Summaries);
+  library_.MyAddExperimentInfo(experiment);
+}
 void CMyGlobal::MyModifyExperimentInfo(int experiment, int position, int stopCount) {
+  const StoreChange change(Summaries);
   library_.MyModifyExperimentInfo(experiment, position, stopCount);
 }
-void CMyGlobal::MyAddSensor(int experiment, int stopCount) { library_.MyAddSensor(experiment, stopCount); }
+void CMyGlobal::MyAddSensor(int experiment, int stopCount) {
+  const StoreChange change(Summaries);
+  library_.MyAddSensor(experiment, stopCount);
+}
 void CMyGlobal::MyModifySensor(int experiment, int position, int stopCount) {
+  const StoreChange change(Summaries);
   library_.MyModifySensor(experiment, position, stopCount);
 }
-void CMyGlobal::MyClearExperiment() { library_.MyClearExperiment(); }
-void CMyGlobal::MyClearExperimentBuffer(int kind, int slot) { library_.MyClearExperimentBuffer(kind, slot); }
-void CMyGlobal::MyShowMemoryInfo(int flag, int slot, int kind) { library_.MyShowMemoryInfo(flag, slot, kind); }
-void CMyGlobal::MyStopMemoryData(int flag, int slot, int kind) { library_.MyStopMemoryData(flag, slot, kind); }
-void CMyGlobal::MyStartAllDevice(int flag) { library_.MyStartAllDevice(flag); }
+void CMyGlobal::MyClearExperiment() {
+  const StoreChange change(Summaries);
+  library_.MyClearExperiment();
+}
+void CMyGlobal::MyClearExperimentBuffer(int kind, int slot) {
+  const StoreChange change(Summaries);
+  library_.MyClearExperimentBuffer(kind, slot);
+}
+void CMyGlobal::MyShowMemoryInfo(int flag, int slot, int kind) {
+  const StoreChange change(Summaries);
+  library_.MyShowMemoryInfo(flag, slot, kind);
+}
+void CMyGlobal::MyStopMemoryData(int flag, int slot, int kind) {
+  const StoreChange change(Summaries);
+  library_.MyStopMemoryData(flag, slot, kind);
+}
+void CMyGlobal::MyStartAllDevice(int flag) {
+  const StoreChange change(Summaries);
+  library_.MyStartAllDevice(flag);
+}
 void CMyGlobal::MyPauseAllDevice() { library_.MyPauseAllDevice(); }
 void CMyGlobal::MyStopAllDevice(int flag) { library_.MyStopAllDevice(flag); }
 void CMyGlobal::MyAllEventCheck() { library_.MyAllEventCheck(); }
 int CMyGlobal::MyChangeLanguage(QWidget* parent) { return library_.MyChangeLanguage(parent); }
-int CMyGlobal::MyOpenDeviceManager(QWidget* parent, int kind) { return library_.MyOpenDeviceManager(parent, kind); }
-int CMyGlobal::MyConnectDevice(int tab) { return library_.MyConnectDevice(tab); }
+int CMyGlobal::MyOpenDeviceManager(QWidget* parent, int kind) {
+  const StoreChange change(Summaries);
+  return library_.MyOpenDeviceManager(parent, kind);
+}
+int CMyGlobal::MyConnectDevice(int tab) {
+  const StoreChange change(Summaries);
+  return library_.MyConnectDevice(tab);
+}
 int CMyGlobal::MySettingRange(QWidget* parent, int value, float* minimum, float* maximum, QString text1,
                               QString text2) {
   return library_.MySettingRange(parent, value, minimum, maximum, std::move(text1), std::move(text2));

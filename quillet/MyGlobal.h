@@ -6,6 +6,7 @@
 // freed (Global()); tests make their own with a scripted library.
 #include <QString>
 
+#include "quillet/CurveSummaries.h"
 #include "quillet/TessaroExports.h"
 #include "tessaro/Records.h"
 
@@ -22,6 +23,10 @@ class CMyGlobal {
   tessaro::LibraryBuffer Buffer;
 
   TessaroExports& Library() const { return library_; }
+
+  // The graph's sample summaries; the wrappers that may rewrite or replace experiments
+  // mark the store changed.
+  CurveSummaries Summaries;
 
   // ---- The wrappers, arguments passed through unchanged.
   void MySetLibraryBuffer(tessaro::LibraryBuffer* buffer);

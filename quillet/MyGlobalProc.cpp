@@ -246,6 +246,8 @@ void CMyGlobalProc::ClearExperimentData(int experiment, int /*run*/) {
     if (s != nullptr) StoreRelease(s->DataCount, 0);
   }
   StoreRelease(e.DataCount, 0);
+  // The next samples overwrite the old ones in place.
+  global_.Summaries.StoreChanged();
 }
 
 }  // namespace quillet

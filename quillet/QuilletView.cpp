@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/SharedWord.h"
+#include "quillet/CurveColumns.h"
 #include "quillet/MyGlobal.h"
+#include "quillet/SampleSummary.h"
 #include "quillet/SkinPictures.h"
 
 namespace quillet {
@@ -282,51 +285,15 @@ std::int64_t MapLinear(std::int64_t p0, std::int64_t p1, std::int64_t s0, std::i
   return static_cast<std::int64_t>(std::clamp(r, -9.0e15, 9.0e15));
 }
 
-// Opaque rectangles inside `clip`. On an untransformed 32-bit image they are written
-// straight into its rows, which is what fillRect does for an opaque colour without its
-// cost per call (thousands of narrow spans per redraw); elsewhere through fillRect. The
-// spans are narrow and tall: a block of neighbours is filled a band of rows at a time,
-// so that the rows' memory pages are visited once per band, not once per span.
-void FillSpans(QPainter& painter, const std::vector<QRect>& spans, const QColor& colour, const QRect& clip) {
+// The image the painter writes straight into, when it is a 32-bit image without a
+// transform: the curves are then marked pixel by pixel before they are coloured in.
+QImage* DirectImage(QPainter& painter) {
   auto* image = dynamic_cast<QImage*>(painter.device());
-  const bool direct = image != nullptr && colour.alpha() == 255 && painter.transform().isIdentity() &&
-                      image->devicePixelRatio() == 1.0 &&
+  const bool direct = image != nullptr && painter.transform().isIdentity() && image->devicePixelRatio() == 1.0 &&
                       painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
                       (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
                        image->format() == QImage::Format_ARGB32_Premultiplied);
-  if (!direct) {
-    for (const QRect& r : spans) painter.fillRect(r, colour);
-    return;
-  }
-  const QRect bounds = clip & image->rect();
-  const QRgb pixel = colour.rgba();
-  uchar* bits = image->bits();
-  const qsizetype stride = image->bytesPerLine();
-  constexpr std::size_t kBlock = 32;
-  constexpr int kBand = 16;
-  QRect block[kBlock];
-  for (std::size_t first = 0; first < spans.size(); first += kBlock) {
-    const std::size_t n = std::min(kBlock, spans.size() - first);
-    int top = INT_MAX, bottom = INT_MIN;
-    for (std::size_t i = 0; i < n; ++i) {
-      block[i] = spans[first + i] & bounds;
-      if (block[i].isEmpty()) continue;
-      top = std::min(top, block[i].top());
-      bottom = std::max(bottom, block[i].bottom());
-    }
-    for (int bandTop = top; bandTop <= bottom; bandTop += kBand) {
-      const int bandBottom = std::min(bottom, bandTop + kBand - 1);
-      for (std::size_t i = 0; i < n; ++i) {
-        const QRect& r = block[i];
-        const int y0 = std::max(bandTop, r.top());
-        const int y1 = std::min(bandBottom, r.bottom());
-        for (int y = y0; y <= y1; ++y) {
-          auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
-          std::fill(row + r.left(), row + r.left() + r.width(), pixel);
-        }
-      }
-    }
-  }
+  return direct ? image : nullptr;
 }
 
 }  // namespace
@@ -450,6 +417,10 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
   const tessaro::LibraryBuffer& b = global_.Buffer;
   const bool replay = platform::LoadAcquire(const_cast<std::int32_t&>(b.ReplayFlag)) == 1;
   const int experimentCount = platform::LoadAcquire(const_cast<std::int32_t&>(e.DataCount));
+  // A paint inside a dialog that is rebuilding the store: the summaries are made again
+  // now and at the first paint after.
+  const bool busy = platform::LoadAcquire(const_cast<std::int32_t&>(b.BusyFlag)) != 0;
+  if (busy) global_.Summaries.StoreChanged();
   const int sensors = std::min({e.SensorCount, static_cast<int>(e.Sensors.size()), static_cast<int>(e.SampleArrays.size())});
   const double left = plot.left();
   const double step = static_cast<double>(plot.right() - plot.left()) / static_cast<double>(count - 1);
@@ -459,6 +430,12 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
   const int yMiddle = (plot.top() + plot.bottom()) / 2;
   std::vector<QRect> spans;
   std::vector<QLine> lines;
+  // On a 32-bit image the curves are marked first, each sensor in its turn over those
+  // before it, and coloured into the image in one pass at the end: every pixel is written
+  // once however many curves cross it, along the rows.
+  QImage* direct = Curves == CurveDrawing::kEnvelope ? DirectImage(painter) : nullptr;
+  QRgb colours[256] = {};
+  if (direct != nullptr) raster_.Begin(plot, direct->size());
   for (int j = 0; j < sensors; ++j) {
     const tessaro::ExperimentSensor* s = e.Sensors[static_cast<std::size_t>(j)];
     const tessaro::SampleRecord* samples = e.SampleArrays[static_cast<std::size_t>(j)];
@@ -493,50 +470,83 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
       }
       continue;
     }
-    // Segments within one pixel column chain into one vertical span from the least to the
-    // greatest y, filled as the rectangle a width-2 pen covers; segments that cross columns
-    // are drawn as they are, all in one call.
+    // Column by column: the samples that fall on one pixel column chain into one vertical
+    // span from the least to the greatest y, filled as the rectangle a width-2 pen
+    // covers; its extent comes from the summary's blocks, and y is monotonic in the
+    // value, so the span's rows are those of the least and greatest value. A segment
+    // into the next column is drawn unless both its ends lie within both columns' spans,
+    // whose pixels then hold all of its own.
     spans.clear();
     lines.clear();
-    bool open = false;
-    int spanX = 0, spanMin = 0, spanMax = 0;
-    auto flush = [&] {
-      if (open) spans.emplace_back(spanX - 1, spanMin - 1, 2, spanMax - spanMin + 2);
-      open = false;
+    const SampleSummary* summary = global_.Summaries.For(e, j);
+    CurveColumns unkept;
+    CurveColumns& kept = static_cast<std::size_t>(j) < columns_.size() ? columns_[static_cast<std::size_t>(j)] : unkept;
+    const auto& columns = kept.Update(start, left, step, first, end + 1, samples, summary);
+    struct Span {
+      bool Whole = false;  // one span over all the column's samples
+      int Top = 0, Bottom = 0;
     };
-    int x0 = x(first);
-    float v0 = samples[first].Value;
-    int y0 = std::isnan(v0) ? 0 : y(v0);
-    for (std::int64_t n = first; n <= end; ++n) {
-      const int x1 = x(n + 1);
-      const float v1 = samples[n + 1].Value;
-      const bool gap = std::isnan(v1);
-      const int y1 = gap ? 0 : y(v1);
-      if (std::isnan(v0) || gap) {
-        flush();
-      } else if (x0 == x1) {
-        if (open && spanX == x0) {
-          spanMin = std::min({spanMin, y0, y1});
-          spanMax = std::max({spanMax, y0, y1});
+    bool pending = false;
+    QLine crossing;
+    Span from;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const CurveColumns::Column& c = columns[i];
+      Span here;
+      if (c.Last > c.First) {
+        if (!c.Extent.Gap) {
+          const int a = y(c.Extent.Min), b = y(c.Extent.Max);
+          here = {true, std::min(a, b), std::max(a, b)};
+          spans.emplace_back(c.X - 1, here.Top - 1, 2, here.Bottom - here.Top + 2);
         } else {
-          flush();
-          open = true;
-          spanX = x0;
-          spanMin = std::min(y0, y1);
-          spanMax = std::max(y0, y1);
+          // A NaN breaks the curve: each run of two or more samples between NaNs is a span.
+          bool open = false;
+          int low = 0, high = 0;
+          std::int64_t runStart = c.First;
+          for (std::int64_t k = c.First; k <= c.Last + 1; ++k) {
+            const float v = k <= c.Last ? samples[k].Value : std::numeric_limits<float>::quiet_NaN();
+            if (std::isnan(v)) {
+              if (open && k - runStart >= 2) spans.emplace_back(c.X - 1, low - 1, 2, high - low + 2);
+              open = false;
+              continue;
+            }
+            const int yk = y(v);
+            if (!open) {
+              open = true;
+              runStart = k;
+              low = high = yk;
+            } else {
+              low = std::min(low, yk);
+              high = std::max(high, yk);
+            }
+          }
         }
-      } else {
-        flush();
-        lines.emplace_back(x0, y0, x1, y1);
       }
-      x0 = x1;
-      v0 = v1;
-      y0 = y1;
+      if (pending) {
+        const bool covered = from.Whole && here.Whole && c.X == crossing.x1() + 1 &&
+                             std::max(from.Top, here.Top) <= std::min(crossing.y1(), crossing.y2()) &&
+                             std::max(crossing.y1(), crossing.y2()) <= std::min(from.Bottom, here.Bottom);
+        if (!covered) lines.push_back(crossing);
+        pending = false;
+      }
+      if (i + 1 < columns.size() && !std::isnan(c.LastValue) && !std::isnan(c.NextValue)) {
+        crossing = QLine(c.X, y(c.LastValue), columns[i + 1].X, y(c.NextValue));
+        from = here;
+        pending = true;
+      }
     }
-    flush();
-    FillSpans(painter, spans, FromColorRef(s->Colour), plot);
-    if (!lines.empty()) painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    if (pending) lines.push_back(crossing);
+    if (direct == nullptr) {
+      for (const QRect& r : spans) painter.fillRect(r & plot, FromColorRef(s->Colour));
+      if (!lines.empty()) painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+      continue;
+    }
+    const auto mark = static_cast<std::uint8_t>(j + 1);
+    colours[mark] = FromColorRef(s->Colour).rgba();
+    for (const QRect& r : spans) raster_.Fill(r, mark);
+    for (const QLine& l : lines) raster_.Line(l, mark);
   }
+  if (direct != nullptr) raster_.Paint(*direct, colours);
+  if (busy) global_.Summaries.StoreChanged();
   painter.restore();
 }
 

@@ -12,6 +12,8 @@
 #include <array>
 
 #include "platform/windows/Wnd.h"
+#include "quillet/CurveColumns.h"
+#include "quillet/CurveRaster.h"
 #include "tessaro/Records.h"
 
 namespace quillet {
@@ -189,6 +191,8 @@ class CQuilletView : public platform::CWnd {
   CMyGlobal& global_;
   CMainFrame* frame_;
   QSize composedSize_;
+  CurveRaster raster_;
+  std::array<CurveColumns, tessaro::kExperimentArrayCount> columns_;
   int shownCursor_ = -1;
 };
 

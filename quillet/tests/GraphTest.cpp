@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 
+#include "quillet/MyGlobalProc.h"
 #include "quillet/QuilletView.h"
 #include "quillet/tests/StoreFixture.h"
 
@@ -16,6 +17,16 @@ namespace {
 
 constexpr QRgb kRed = 0xFFFF0000u;
 constexpr QRgb kBlue = 0xFF0000FFu;
+
+// A library whose load writes into the current experiment's arrays where they are.
+class LoadingExports : public NullExports {
+ public:
+  std::function<void()> Load;
+  int MyFileExperiment(int, QString, int, int) override {
+    if (Load) Load();
+    return 1;
+  }
+};
 
 class GraphTest : public ::testing::Test {
  protected:
@@ -38,6 +49,9 @@ class GraphTest : public ::testing::Test {
     }
     ex.DataCount = count;
     global_.Buffer.CurrentExperiment = e;
+    // The hand store stands in for the library, whose calls mark the store changed; its
+    // records may come back at the addresses of those just freed.
+    global_.Summaries.StoreChanged();
     view_.WindowStart = 0;
     view_.WindowCount = count;
     return ex;
@@ -72,7 +86,7 @@ class GraphTest : public ::testing::Test {
     return r;
   }
 
-  NullExports library_;
+  LoadingExports library_;
   CMyGlobal global_;
   CQuilletView view_;
   HandStore store_;
@@ -220,49 +234,150 @@ TEST_F(GraphTest, DecidedCases) {
   }
 }
 
-// Every case drawn both ways gives the same pixels.
+// Every case drawn both ways gives the same pixels: each kind of curve in windows whose
+// columns start and end inside the summary's blocks, zoomed in past one sample a column
+// and out beyond the data; then display ranges the values pass, reversed and flat; and
+// counts that end inside a block, or a replay's count below the sensors' counts.
 TEST_F(GraphTest, EnvelopeEqualsEverySegment) {
   std::mt19937 random(7);
   std::normal_distribution<float> noise(0.0f, 1.0f);
+  std::uniform_real_distribution<float> anywhere(0.0f, 10.0f);
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr int kLength = tessaro::kSampleArrayLength;
   struct Data {
     const char* name;
     std::function<float(int)> value;
   };
-  std::vector<float> noisy(tessaro::kSampleArrayLength);
-  for (int i = 0; i < tessaro::kSampleArrayLength; ++i) noisy[i] = 5.0f + 4.0f * std::sin(i * 0.01f) + 0.5f * noise(random);
+  std::vector<float> noisy(kLength), wild(kLength);
+  for (int i = 0; i < kLength; ++i) {
+    noisy[static_cast<std::size_t>(i)] = 5.0f + 4.0f * std::sin(i * 0.01f) + 0.5f * noise(random);
+    wild[static_cast<std::size_t>(i)] = anywhere(random);
+  }
   const Data data[] = {
       {"sine with noise", [&](int i) { return noisy[static_cast<std::size_t>(i)]; }},
+      {"smooth sine", [](int i) { return 5.0f + 4.0f * std::sin(i * 0.0005f); }},
+      {"noise over the whole range", [&](int i) { return wild[static_cast<std::size_t>(i)]; }},
       {"steps", [](int i) { return static_cast<float>((i / 500) % 4) * 3.0f; }},
       {"spikes", [](int i) { return i % 997 == 0 ? 9.5f : 1.0f; }},
       {"constant", [](int) { return 4.0f; }},
       {"far beyond", [](int i) { return i % 3 == 0 ? 1e30f : (i % 3 == 1 ? -1e9f : 5.0f); }},
-      {"a NaN sample", [&](int i) { return i == 1234 || i == 30 ? nan : noisy[static_cast<std::size_t>(i)]; }},
+      {"NaN samples", [&](int i) {
+         return i == 1234 || i == 30 || i % 5003 == 17 ? nan : noisy[static_cast<std::size_t>(i)];
+       }},
   };
   struct Window {
     int start, count;
   };
-  const Window windows[] = {{0, 65536}, {0, 300}, {-40, 100}, {1000, 5000}, {-20000, 60000}, {0, 30}};
-  for (QSize client : {QSize(799, 599), QSize(1920, 1080)}) {
-    for (const Data& d : data) {
-      store_.Clear();
-      auto& ex = Make(2, tessaro::kSampleArrayLength);
-      Fill(ex, 0, d.value);
-      Fill(ex, 1, [&](int i) { return 10.0f - d.value(i); });
-      for (const Window& w : windows) {
-        SCOPED_TRACE(testing::Message() << client.width() << " " << d.name << " " << w.start << "+" << w.count);
-        view_.WindowStart = w.start;
-        view_.WindowCount = w.count;
-        view_.Curves = CQuilletView::CurveDrawing::kEverySegment;
-        const QImage reference = Graph(client);
-        view_.Curves = CQuilletView::CurveDrawing::kEnvelope;
-        const QImage envelope = Graph(client);
-        int differing = 0;
-        for (int y = 0; y < reference.height(); ++y)
-          for (int x = 0; x < reference.width(); ++x) differing += reference.pixel(x, y) != envelope.pixel(x, y);
-        EXPECT_EQ(differing, 0);
-      }
+  const Window windows[] = {{0, kLength}, {0, 300}, {-40, 100}, {1000, 5000}, {8195, 40017}, {-20000, 60000}, {0, 30}};
+  struct Range {
+    float min, max;
+  };
+  enum class Store { kFull, kPart, kReplay };
+  struct Case {
+    const Data* data;
+    Window window;
+    Range range;
+    Store store;
+  };
+  std::vector<Case> cases;
+  for (const Data& d : data)
+    for (const Window& w : windows) cases.push_back({&d, w, {0.0f, 10.0f}, Store::kFull});
+  for (const Data* d : {&data[0], &data[1], &data[7]}) {
+    for (const Window& w : {windows[0], windows[4]}) {
+      for (Range r : {Range{4.0f, 6.0f}, Range{10.0f, 0.0f}, Range{5.0f, 5.0f}}) cases.push_back({d, w, r, Store::kFull});
+      for (Store st : {Store::kPart, Store::kReplay}) cases.push_back({d, w, {0.0f, 10.0f}, st});
     }
+  }
+  for (QSize client : {QSize(799, 599), QSize(1920, 1080)}) {
+    const Data* filled = nullptr;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << client.width() << " " << c.data->name << " " << c.window.start << "+"
+                                      << c.window.count << " range " << c.range.min << ".." << c.range.max
+                                      << " store " << static_cast<int>(c.store));
+      if (c.data != filled) {
+        store_.Clear();
+        auto& ex = Make(2, kLength);
+        Fill(ex, 0, c.data->value);
+        Fill(ex, 1, [&](int i) { return 10.0f - c.data->value(i); });
+        filled = c.data;
+      }
+      auto& ex = store_.Experiment(global_.Buffer.CurrentExperiment);
+      for (auto* sensor : ex.Sensors) {
+        sensor->RangeMin = c.range.min;
+        sensor->RangeMax = c.range.max;
+        sensor->DataCount = c.store == Store::kPart ? 50001 : kLength;
+      }
+      global_.Buffer.ReplayFlag = c.store == Store::kReplay ? 1 : 0;
+      ex.DataCount = c.store == Store::kReplay ? 30017 : kLength;
+      view_.WindowStart = c.window.start;
+      view_.WindowCount = c.window.count;
+      view_.Curves = CQuilletView::CurveDrawing::kEverySegment;
+      const QImage reference = Graph(client);
+      view_.Curves = CQuilletView::CurveDrawing::kEnvelope;
+      const QImage envelope = Graph(client);
+      int differing = 0;
+      for (int y = 0; y < reference.height(); ++y)
+        for (int x = 0; x < reference.width(); ++x) differing += reference.pixel(x, y) != envelope.pixel(x, y);
+      EXPECT_EQ(differing, 0);
+    }
+  }
+  global_.Buffer.ReplayFlag = 0;
+}
+
+// The summaries follow the store: after each change, painted as the view paints, the
+// curves are those of every segment drawn from the samples as they are now.
+TEST_F(GraphTest, CurvesFollowTheStoreThroughItsChanges) {
+  const QSize client(799, 599);
+  constexpr int kLength = tessaro::kSampleArrayLength;
+  auto& ex = Make(2, kLength);
+  auto wave = [&](float shift) {
+    return [=](int i) { return 5.0f + 3.0f * std::sin(i * 0.002f + shift) + (i % 7 == 0 ? 0.8f : 0.0f); };
+  };
+  Fill(ex, 0, wave(0.0f));
+  Fill(ex, 1, wave(1.0f));
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  CMyGlobalProc worker(global_);
+  const Change changes[] = {
+      {"a load writes other samples over the same records",
+       [&] {
+         library_.Load = [&] { Fill(ex, 0, wave(2.0f)); };
+         global_.MyFileExperiment(0, QStringLiteral("other.vxk"), 0, 2);
+       }},
+      {"a clear, then the next run's samples in place, as many as before",
+       [&] {
+         store_.Live().ActiveChannelCount = 2;
+         worker.ClearExperimentData(global_.Buffer.CurrentExperiment, -1);
+         Fill(ex, 0, wave(3.0f));
+         Fill(ex, 1, wave(4.0f));
+         for (auto* sensor : ex.Sensors) sensor->DataCount = kLength;
+         ex.DataCount = kLength;
+       }},
+      {"samples rewritten under the busy flag, painted meanwhile, and after it",
+       [&] {
+         global_.Buffer.BusyFlag = 1;
+         Fill(ex, 1, wave(5.0f));
+         view_.Curves = CQuilletView::CurveDrawing::kEnvelope;
+         view_.Compose(client);
+         Fill(ex, 1, wave(6.0f));
+         global_.Buffer.BusyFlag = 0;
+       }},
+      {"fewer samples", [&] { ex.Sensors[0]->DataCount = 30001; }},
+      {"the worker's next samples", [&] { ex.Sensors[0]->DataCount = 40007; }},
+      {"arrays exchanged", [&] { std::swap(ex.SampleArrays[0], ex.SampleArrays[1]); }},
+  };
+  view_.Curves = CQuilletView::CurveDrawing::kEnvelope;
+  Graph(client);  // the summaries built
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    view_.Curves = CQuilletView::CurveDrawing::kEnvelope;
+    const QImage envelope = Graph(client);
+    view_.Curves = CQuilletView::CurveDrawing::kEverySegment;
+    const QImage reference = Graph(client);
+    EXPECT_EQ(envelope, reference);
   }
 }
 

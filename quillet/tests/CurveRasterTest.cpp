@@ -1,0 +1,130 @@
+// The curves' pixels against Qt drawing the same rectangles and width-2 segments in the
+// same order under the plot's clip: segments of every rise into the next column, near
+// each edge of the plot and across it, over several columns, with far ends, and curves
+// drawn over each other.
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "quillet/CurveRaster.h"
+
+namespace quillet_test {
+namespace {
+
+using quillet::CurveRaster;
+
+const QSize kImage(1920, 1080);
+const QRect kPlot(QPoint(256, 253), QPoint(1812, 898));
+const QRgb kColours[] = {0, qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 160, 0)};
+
+// One thing drawn: a rectangle when `line` is null, else a segment; in curve `mark`.
+struct Op {
+  QRect rect;
+  QLine line;
+  std::uint8_t mark;
+};
+
+QImage ByQt(const std::vector<Op>& ops) {
+  QImage image(kImage, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setClipRect(kPlot);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (const Op& op : ops) {
+    if (op.line.isNull()) {
+      painter.fillRect(op.rect & kPlot, QColor::fromRgb(kColours[op.mark]));
+    } else {
+      painter.setPen(QPen(QColor::fromRgb(kColours[op.mark]), 2, Qt::SolidLine));
+      painter.drawLines(&op.line, 1);
+    }
+  }
+  return image;
+}
+
+QImage ByRaster(CurveRaster& raster, const std::vector<Op>& ops) {
+  QImage image(kImage, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  raster.Begin(kPlot, kImage);
+  for (const Op& op : ops) {
+    if (op.line.isNull()) {
+      raster.Fill(op.rect, op.mark);
+    } else {
+      raster.Line(op.line, op.mark);
+    }
+  }
+  raster.Paint(image, kColours);
+  return image;
+}
+
+int Differing(const QImage& a, const QImage& b, QRect window = QRect(QPoint(0, 0), kImage)) {
+  window &= a.rect();
+  int n = 0;
+  for (int y = window.top(); y <= window.bottom(); ++y)
+    for (int x = window.left(); x <= window.right(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
+TEST(CurveRasterTest, SegmentsIntoTheNextColumnAsQtStrokesThem) {
+  // Starts well inside, at and beside each edge of the plot, and outside it.
+  const QPoint starts[] = {{700, 500},
+                           {kPlot.left(), 500},
+                           {kPlot.left() + 1, 600},
+                           {kPlot.left() + 2, 600},
+                           {kPlot.right() - 1, 500},
+                           {kPlot.right(), 500},
+                           {900, kPlot.top()},
+                           {901, kPlot.top() + 1},
+                           {902, kPlot.top() + 2},
+                           {903, kPlot.bottom()},
+                           {904, kPlot.bottom() - 2},
+                           {905, kPlot.top() - 30},
+                           {kPlot.left() - 1, 400}};
+  std::vector<int> rises;
+  for (int dy = -80; dy <= 80; ++dy) rises.push_back(dy);
+  for (int dy : {-2580, -645, -193, -129, 129, 193, 644, 2580}) rises.push_back(dy);
+  CurveRaster raster;
+  for (const QPoint& at : starts) {
+    for (int dy : rises) {
+      SCOPED_TRACE(testing::Message() << "from " << at.x() << "," << at.y() << " rise " << dy);
+      const std::vector<Op> one{{{}, QLine(at, at + QPoint(1, dy)), 1}};
+      const QRect around = QRect(at, at + QPoint(1, dy)).normalized().adjusted(-4, -4, 4, 4);
+      EXPECT_EQ(Differing(ByQt(one), ByRaster(raster, one), around), 0);
+    }
+  }
+}
+
+// Random curves: runs of rectangles and segments of up to four columns, some reaching far
+// beyond the plot, in three curves drawn over each other.
+TEST(CurveRasterTest, CurvesOverEachOtherAsQtDrawsThem) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> column(kPlot.left() - 3, kPlot.right() + 3);
+  std::uniform_int_distribution<int> row(kPlot.top() - 20, kPlot.bottom() + 20);
+  std::uniform_int_distribution<int> rise(-120, 120);
+  std::uniform_int_distribution<int> across(1, 4);
+  std::uniform_int_distribution<int> kind(0, 9);
+  CurveRaster raster;
+  for (int trial = 0; trial < 6; ++trial) {
+    SCOPED_TRACE(trial);
+    std::vector<Op> ops;
+    for (std::uint8_t mark = 1; mark <= 3; ++mark) {
+      for (int k = 0; k < 300; ++k) {
+        const int x = column(random), y = row(random);
+        switch (kind(random)) {
+          case 0: ops.push_back({QRect(x - 1, y - 40, 2, 81), {}, mark}); break;
+          case 1: ops.push_back({{}, QLine(x, y, x + across(random), y + rise(random)), mark}); break;
+          case 2: ops.push_back({{}, QLine(x, y, x + 1, y + (k % 2 ? 4 : -4) * kPlot.height()), mark}); break;
+          default: ops.push_back({{}, QLine(x, y, x + 1, y + rise(random)), mark}); break;
+        }
+      }
+    }
+    EXPECT_EQ(Differing(ByQt(ops), ByRaster(raster, ops)), 0);
+  }
+}
+
+}  // namespace
+}  // namespace quillet_test
