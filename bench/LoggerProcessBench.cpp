@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -98,6 +100,29 @@ bool ShowLoggerWindow(bench::ChildProcess& logger, bench::WindowWatch& watch, co
   return false;
 }
 
+// The programs' stage: a virtual X server of the benchmark's own and a watch of its
+// windows; descendants left behind by a program are this process's to reap.
+struct Stage {
+  // False, with the benchmark's error set, when a program is not built or no server ran.
+  bool Ready(benchmark::State& state, std::initializer_list<const char*> programs) {
+    for (const char* program : programs) {
+      if (!Executable(program)) {
+        state.SkipWithError((std::string(program) + " is not built").c_str());
+        return false;
+      }
+    }
+    if (!Watch.Ok()) {
+      state.SkipWithError("no virtual X server (Xvfb)");
+      return false;
+    }
+    return true;
+  }
+
+  const bool Reaper = (bench::BecomeReaperOfDescendants(), true);
+  const bench::VirtualDisplay Display;
+  bench::WindowWatch Watch{Display.Name()};
+};
+
 // The logger's threads while it idles without a device, each with the pause of its
 // pass: the worker (1 ms, an experiment exists) and the serial-interface (no port), USB,
 // network-logger, GPS (no port) and virtual-input receive threads.
@@ -147,17 +172,10 @@ double BareLoops(std::chrono::milliseconds window) {
 }
 
 void BM_IdleLoggerAgainstBareLoops(benchmark::State& state) {
-  if (!Executable(QUILLET_PROGRAM)) {
-    state.SkipWithError("the logger is not built");
-    return;
-  }
-  bench::BecomeReaperOfDescendants();
-  const bench::VirtualDisplay display;
-  bench::WindowWatch watch(display.Name());
-  if (!watch.Ok()) {
-    state.SkipWithError("no virtual X server (Xvfb)");
-    return;
-  }
+  Stage stage;
+  if (!stage.Ready(state, {QUILLET_PROGRAM})) return;
+  const bench::VirtualDisplay& display = stage.Display;
+  bench::WindowWatch& watch = stage.Watch;
   const auto window = std::chrono::milliseconds(state.range(0));
   double logger = 0, bare = 0;
   bool failed = false;
@@ -216,17 +234,10 @@ double Median(std::vector<double> v) {
 }
 
 void BM_FirstWindowAgainstBareQtProgram(benchmark::State& state) {
-  if (!Executable(QUILLET_PROGRAM) || !Executable(BARE_QT_WINDOW)) {
-    state.SkipWithError("the logger or the bare Qt program is not built");
-    return;
-  }
-  bench::BecomeReaperOfDescendants();
-  const bench::VirtualDisplay display;
-  bench::WindowWatch watch(display.Name());
-  if (!watch.Ok()) {
-    state.SkipWithError("no virtual X server (Xvfb)");
-    return;
-  }
+  Stage stage;
+  if (!stage.Ready(state, {QUILLET_PROGRAM, BARE_QT_WINDOW})) return;
+  const bench::VirtualDisplay& display = stage.Display;
+  bench::WindowWatch& watch = stage.Watch;
   const std::vector<pid_t> keep{display.Pid()};
   const int starts = static_cast<int>(state.range(0));
   // One registry for all starts, as a user's: the first start writes the installed
