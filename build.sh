@@ -43,7 +43,10 @@ case "$mode" in
     # keep the fast unwinder; the full one makes them about four times slower.
     export LSAN_OPTIONS="suppressions=$PWD/cmake/lsan.supp ${LSAN_OPTIONS:-}"
     # The web engine deletes some of its own objects through a base of another size.
-    export ASAN_OPTIONS="new_delete_type_mismatch=0 ${ASAN_OPTIONS:-}"
+    # This compiler's runtime can take a dynamic TLS block of a loaded module for one of an
+    # old C library and read a bogus range from it, and the leak check at the end then
+    # crashes in its tracer ("Tracer caught signal 11") after the tests passed.
+    export ASAN_OPTIONS="new_delete_type_mismatch=0 intercept_tls_get_addr=0 ${ASAN_OPTIONS:-}"
     configure_and_build "build-$kind" -DCMAKE_BUILD_TYPE=Debug -DVELTRIN_SANITIZE="$kind" -DVELTRIN_BUILD_BENCH=OFF
     run_tests "build-$kind"
     ;;

@@ -361,7 +361,8 @@ TEST_F(Acquisition, ACommandFailureOfTheTarnIsShownAndEndsTheRun) {
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_EQ(Read(Live().Running), 0);
   EXPECT_EQ(Read(Device(0).RunState), 1);
-  EXPECT_EQ(messages_.shown().size(), 2u);
+  // The message follows the run's end on the receive thread.
+  EXPECT_TRUE(WaitFor([&] { return messages_.shown().size() == 2; }));
   MyStopAllDevice(0);
 }
 
