@@ -24,13 +24,15 @@
 #include <thread>
 #include <vector>
 
-#include "bench/ChildProcess.h"
+#include "bench/Descendants.h"
 #include "bench/VirtualDisplay.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using bench::Clock;
+using testsupport::ChildProcess;
+constexpr auto kQuiet = ChildProcess::Streams::Quiet;
 
 // Folders of the run's own: the registry file in the temporary folder, as in a home
 // folder on disk; the lock folder in memory when the system has it there, as a session's
@@ -57,15 +59,15 @@ class Scratch {
   // As the screenshot tool runs the logger: a registry and a lock folder of its own, so a
   // logger of the user's is neither disturbed nor brought forward; the C locale, so the
   // language is the same on every machine.
-  std::map<std::string, std::optional<std::string>> Environment(const std::string& display) const {
-    return {{"DISPLAY", display},
-            {"QT_QPA_PLATFORM", std::nullopt},
-            {"WAYLAND_DISPLAY", std::nullopt},
-            {"VELTRIN_REGISTRY", (path_ / "registry.ini").string()},
-            {"XDG_RUNTIME_DIR", run_.string()},
-            {"LC_ALL", "C.UTF-8"},
-            {"LANG", "C.UTF-8"},
-            {"LANGUAGE", std::nullopt}};
+  QStringList Environment(const std::string& display) const {
+    return {QStringLiteral("DISPLAY=") + QString::fromStdString(display),
+            QStringLiteral("QT_QPA_PLATFORM"),
+            QStringLiteral("WAYLAND_DISPLAY"),
+            QStringLiteral("VELTRIN_REGISTRY=") + QString::fromStdString((path_ / "registry.ini").string()),
+            QStringLiteral("XDG_RUNTIME_DIR=") + QString::fromStdString(run_.string()),
+            QStringLiteral("LC_ALL=C.UTF-8"),
+            QStringLiteral("LANG=C.UTF-8"),
+            QStringLiteral("LANGUAGE")};
   }
   bool Ok() const { return !path_.empty() && !run_.empty(); }
 
@@ -84,10 +86,10 @@ bool Executable(const char* path) { return ::access(path, X_OK) == 0; }
 
 // Starts the logger and answers what shows before its window (the device connection
 // dialog) with Escape until the main window is mapped.
-bool ShowLoggerWindow(bench::ChildProcess& logger, bench::WindowWatch& watch, const Scratch& scratch,
+bool ShowLoggerWindow(ChildProcess& logger, bench::WindowWatch& watch, const Scratch& scratch,
                       const std::string& display) {
   watch.Drain();
-  if (!logger.Start({QUILLET_PROGRAM}, scratch.Environment(display))) return false;
+  if (!logger.Start(QStringLiteral(QUILLET_PROGRAM), {}, scratch.Environment(display), kQuiet)) return false;
   const auto deadline = Clock::now() + 90s;
   xcb_window_t dialog = 0;
   while (Clock::now() < deadline && logger.Running()) {
@@ -181,7 +183,7 @@ void BM_IdleLoggerAgainstBareLoops(benchmark::State& state) {
   bool failed = false;
   for (auto _ : state) {
     const Scratch scratch;
-    bench::ChildProcess program;
+    ChildProcess program;
     if (!scratch.Ok() || !ShowLoggerWindow(program, watch, scratch, display.Name())) {
       failed = true;
       break;
@@ -216,10 +218,10 @@ BENCHMARK(BM_IdleLoggerAgainstBareLoops)->Arg(20000)->Iterations(1)->Unit(benchm
 // none showed within the limit. The program is ended at once after.
 double MsToFirstWindow(const char* program, const Scratch& scratch, bench::WindowWatch& watch,
                        const std::string& display, const std::vector<pid_t>& keep) {
-  bench::ChildProcess child;
+  ChildProcess child;
   watch.Drain();
   const auto start = Clock::now();
-  if (!child.Start({program}, scratch.Environment(display))) return -1;
+  if (!child.Start(QString::fromUtf8(program), {}, scratch.Environment(display), kQuiet)) return -1;
   const auto map = watch.NextMap(child.Pid(), start + 60s);
   child.Stop(10s);
   bench::EndOrphans(keep);

@@ -44,9 +44,12 @@ VirtualDisplay::VirtualDisplay(std::chrono::seconds limit) {
   int ready[2];
   if (xvfb.empty() || ::pipe2(ready, O_CLOEXEC) != 0) return;
   // The server picks a free display number and writes it once it takes connections.
-  const bool started = server_.Start({xvfb, "-displayfd", std::to_string(ready[1]), "-screen", "0", "1024x768x24",
-                                      "-nolisten", "tcp", "-noreset"},
-                                     {}, ready[1]);
+  const bool started =
+      server_.Start(QString::fromStdString(xvfb),
+                    {QStringLiteral("-displayfd"), QString::number(ready[1]), QStringLiteral("-screen"),
+                     QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp"), QStringLiteral("-noreset")},
+                    {}, testsupport::ChildProcess::Streams::Quiet, ready[1]);
   ::close(ready[1]);
   std::string number;
   const auto deadline = Clock::now() + limit;
@@ -63,6 +66,9 @@ VirtualDisplay::VirtualDisplay(std::chrono::seconds limit) {
   }
   ::close(ready[0]);
 }
+
+// Ended by its signal, the server removes its lock and socket files.
+VirtualDisplay::~VirtualDisplay() { server_.Stop(std::chrono::seconds(5)); }
 
 WindowWatch::WindowWatch(const std::string& display) {
   if (display.empty()) return;

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "bench/ChildProcess.h"
+#include "bench/Descendants.h"
+#include "tools/testsupport/ChildProcess.h"
 
 namespace bench {
 
@@ -17,11 +18,14 @@ class VirtualDisplay {
  public:
   // Starts the server and waits until it takes connections; Name() is empty on failure.
   explicit VirtualDisplay(std::chrono::seconds limit = std::chrono::seconds(20));
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
   const std::string& Name() const { return name_; }
   pid_t Pid() const { return server_.Pid(); }
 
  private:
-  ChildProcess server_;
+  testsupport::ChildProcess server_;
   std::string name_;
 };
 

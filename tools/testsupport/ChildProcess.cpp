@@ -23,15 +23,17 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-// The environment of the child: this process's, with `extra` added or replacing.
-std::vector<std::string> ChildEnvironment(const QStringList& extra) {
+// The environment of the child: this process's, changed by `changes` ("NAME=value" sets,
+// "NAME" removes).
+std::vector<std::string> ChildEnvironment(const QStringList& changes) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  for (const QString& entry : extra) {
-    const std::string item = entry.toStdString();
-    const std::string name = item.substr(0, item.find('=') + 1);
+  for (const QString& change : changes) {
+    const std::string item = change.toStdString();
+    const std::size_t equals = item.find('=');
+    const std::string name = item.substr(0, equals) + '=';
     std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
-    env.push_back(item);
+    if (equals != std::string::npos) env.push_back(item);
   }
   return env;
 }
@@ -47,7 +49,8 @@ ChildProcess::~ChildProcess() {
   CloseFd(errFd_);
 }
 
-bool ChildProcess::Start(const QString& program, const QStringList& args, const QStringList& env) {
+bool ChildProcess::Start(const QString& program, const QStringList& args, const QStringList& env, Streams streams,
+                         int keepFd) {
   if (pid_ > 0) return false;
   // Everything the child needs is built before the fork: after it only exec may run.
   std::vector<std::string> words{program.toStdString()};
@@ -60,32 +63,39 @@ bool ChildProcess::Start(const QString& program, const QStringList& args, const 
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  int out[2], err[2], status[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return false;
-  if (::pipe2(err, O_CLOEXEC) != 0) {
-    ::close(out[0]);
-    ::close(out[1]);
+  // Quiet: the null device for input and output; Capture: a pipe each for output and error.
+  int out[2] = {-1, -1}, err[2] = {-1, -1}, status[2] = {-1, -1};
+  auto closeAll = [&] {
+    for (int* fd : {&out[0], &out[1], &err[0], &err[1], &status[0], &status[1]}) CloseFd(*fd);
+  };
+  const bool quiet = streams == Streams::Quiet;
+  const bool opened = quiet ? (out[1] = ::open("/dev/null", O_RDWR | O_CLOEXEC)) >= 0
+                            : ::pipe2(out, O_CLOEXEC) == 0 && ::pipe2(err, O_CLOEXEC) == 0;
+  if (!opened) {
+    closeAll();
     return false;
   }
   // Closed by a successful exec; a failed one writes its errno there.
   if (::pipe2(status, O_CLOEXEC) != 0) {
-    for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+    closeAll();
     return false;
   }
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (quiet) ::dup2(out[1], STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
+    if (!quiet) ::dup2(err[1], STDERR_FILENO);
+    if (keepFd >= 0) ::fcntl(keepFd, F_SETFD, 0);
     ::execvpe(argv[0], argv.data(), envp.data());
     const int error = errno;
     (void)!::write(status[1], &error, sizeof error);
     ::_exit(127);
   }
-  ::close(out[1]);
-  ::close(err[1]);
-  ::close(status[1]);
+  CloseFd(out[1]);
+  CloseFd(err[1]);
+  CloseFd(status[1]);
   if (pid < 0) {
-    for (int fd : {out[0], err[0], status[0]}) ::close(fd);
+    closeAll();
     return false;
   }
   pid_ = pid;
@@ -164,6 +174,15 @@ bool ChildProcess::Running() { return pid_ > 0 && !Reap(false); }
 
 void ChildProcess::Kill(int signal) {
   if (pid_ > 0 && !ended_) ::kill(pid_, signal);
+}
+
+bool ChildProcess::Stop(std::chrono::milliseconds grace) {
+  if (!Running()) return true;
+  Kill(SIGTERM);
+  if (WaitForFinished(grace)) return true;
+  Kill(SIGKILL);
+  Reap(true);
+  return false;
 }
 
 int RunProgram(const QString& program, const QStringList& args, std::chrono::milliseconds timeout, QByteArray* output,

@@ -1,7 +1,8 @@
 #pragma once
-// A program that a test runs, started by fork and exec. QProcess starts its children with
-// a clone that ThreadSanitizer does not follow, after which it misses the locks this
-// process takes later and reports races that are not there; tests use this instead.
+// A program that a test or a benchmark runs, started by fork and exec. QProcess starts its
+// children with a clone that ThreadSanitizer does not follow, after which it misses the
+// locks this process takes later and reports races that are not there; tests use this
+// instead.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,16 +15,23 @@ namespace testsupport {
 
 class ChildProcess {
  public:
+  // Capture: standard output and error are collected (Output, Error). Quiet: standard
+  // input reads nothing and standard output goes nowhere, so a long-running program's
+  // chatter neither fills a pipe nobody drains nor mixes into a benchmark's table; its
+  // errors still reach this process's error stream.
+  enum class Streams { Capture, Quiet };
+
   ChildProcess() = default;
   // A child still running is killed and reaped.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Starts `program` (searched on PATH when it has no slash) with `args`. `env` holds
-  // "NAME=value" entries added to this process's environment, replacing same-named ones.
-  // False when the program could not be run.
-  bool Start(const QString& program, const QStringList& args, const QStringList& env = {});
+  // Starts `program` (searched on PATH when it has no slash) with `args`. `env` changes
+  // this process's environment for the child: "NAME=value" sets a variable, a bare "NAME"
+  // removes it. `keepFd` stays open in the child. False when the program could not be run.
+  bool Start(const QString& program, const QStringList& args, const QStringList& env = {},
+             Streams streams = Streams::Capture, int keepFd = -1);
   // Waits up to `timeout` for the end, collecting output meanwhile; true once ended.
   bool WaitForFinished(std::chrono::milliseconds timeout);
   // Waits up to `timeout` for `lines` complete lines of standard output in all.
@@ -31,6 +39,9 @@ class ChildProcess {
   bool Running();
   pid_t Pid() const { return pid_; }
   void Kill(int signal = 9);
+  // SIGTERM, then SIGKILL when the child has not ended within `grace`; reaped either way.
+  // True when it ended on the first signal (or had ended already).
+  bool Stop(std::chrono::milliseconds grace);
   // After the end: whether it exited by itself, and its exit code (-1 otherwise).
   bool ExitedNormally() const { return ended_ && normal_; }
   int ExitCode() const { return ended_ && normal_ ? code_ : -1; }
