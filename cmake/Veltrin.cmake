@@ -9,9 +9,13 @@ function(veltrin_deliverable target)
 endfunction()
 
 # Test code is glue around the code under test, which keeps its build type's flags: compiled
-# without optimisation it builds in about two thirds of the time.
+# without optimisation it builds in about two thirds of the time, and without debug
+# information in two thirds of that again (a failing check names its own file and line; a
+# debugger wants the Debug build, which keeps it).
 function(veltrin_test_code target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
+  target_compile_options(${target} PRIVATE
+    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>"
+    "$<$<CONFIG:RelWithDebInfo>:-g0>")
 endfunction()
 
 # A GoogleTest binary registered with CTest. Every test gets a time-out; tests that talk
