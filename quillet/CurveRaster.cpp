@@ -258,6 +258,9 @@ void CurveRaster::Paint(QImage& image, const QRgb* colours) {
                          height, rows);
           for (int r = std::max(0, b.Top - y0); r <= std::min(15, b.Bottom - y0); ++r) {
             auto* pixels = reinterpret_cast<QRgb*>(bits + (y0 + r) * stride) + b.X0;
+            // The image's lines four blocks on are asked for now: the writes here wait on
+            // memory more than on the processor.
+            __builtin_prefetch(pixels + 64, 1);
             for (unsigned marked = MarkedOf(rows[r]); marked != 0; marked &= marked - 1) {
               const int k = std::countr_zero(marked);
               pixels[k] = colours[rows[r][k]];
