@@ -18,6 +18,16 @@ function(veltrin_test_code target)
     "$<$<CONFIG:RelWithDebInfo>:-g0>")
 endfunction()
 
+# Test code with the header that the test support library precompiles and the folders a
+# test reads.
+function(veltrin_test_target target)
+  veltrin_test_code(${target})
+  target_precompile_headers(${target} REUSE_FROM veltrin_testsupport)
+  target_compile_definitions(${target} PRIVATE
+    VELTRIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VELTRIN_ROOT_DIR="${VELTRIN_ROOT}")
+endfunction()
+
 # A GoogleTest binary registered with CTest. Every test gets a time-out; tests that talk
 # to threads, ptys or servers pass a shorter or longer one through TIMEOUT.
 function(veltrin_test target)
@@ -27,14 +37,18 @@ function(veltrin_test target)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE veltrin_testsupport ${ARG_LIBS})
-  veltrin_test_code(${target})
-  target_precompile_headers(${target} REUSE_FROM veltrin_testsupport)
-  target_compile_definitions(${target} PRIVATE
-    VELTRIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VELTRIN_ROOT_DIR="${VELTRIN_ROOT}")
+  veltrin_test_target(${target})
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# A helper that several test programs share, compiled once, as they are compiled.
+function(veltrin_test_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_link_libraries(${target} PUBLIC veltrin_testsupport ${ARG_LIBS})
+  veltrin_test_target(${target})
 endfunction()
 
 # The Qt Widgets and standard headers that most translation units spend their compile time

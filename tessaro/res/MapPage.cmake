@@ -7,11 +7,9 @@ set(VELTRIN_MAP_TILE_ADDRESS "" CACHE STRING
 set(VELTRIN_MAP_TILE_ATTRIBUTION "" CACHE STRING
     "Attribution that the tile provider requires, shown on the map")
 
-add_executable(veltrin_make_map_page
-  ${CMAKE_CURRENT_SOURCE_DIR}/res/MakeMapPage.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/MapPage.cpp)
+add_executable(veltrin_make_map_page ${CMAKE_CURRENT_SOURCE_DIR}/res/MakeMapPage.cpp)
 target_include_directories(veltrin_make_map_page PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(veltrin_make_map_page PRIVATE Qt6::Core veltrin_platform)
+target_link_libraries(veltrin_make_map_page PRIVATE tessaro_map_page Qt6::Core veltrin_platform)
 
 set(_map_settings ${CMAKE_CURRENT_BINARY_DIR}/map_page)
 file(CONFIGURE OUTPUT ${_map_settings}/tile_address.txt CONTENT "${VELTRIN_MAP_TILE_ADDRESS}" @ONLY)
