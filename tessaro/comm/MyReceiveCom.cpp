@@ -919,7 +919,8 @@ void CMyReceiveCom::ValueSet(LibraryBuffer& buffer, DeviceInfo& device, int slot
     if (Get(s.TriggerOn) == 1) record.RequestState = kStoreNext;
     if (record.RequestState.load() == kStoreNext) {
       record.RequestState = 0;
-      if (StoreSample(slot, n, platform::LoadAcquire(device.SampleCount), values) >= 0) AddGpsSamples(buffer, 1);
+      const int before = platform::LoadAcquire(device.SampleCount);
+      if (StoreSample(slot, n, before, values) >= 0) AddGpsSamples(buffer, device, before);
     } else {
       platform::StoreRelease(buffer.HostEventCode, static_cast<int>(kHostRefresh));
     }
@@ -934,7 +935,8 @@ void CMyReceiveCom::ValueSet(LibraryBuffer& buffer, DeviceInfo& device, int slot
     Put(c->CurrentValue, zeroSetting || n == 4 ? Shown(*c, values[p]) : values[p]);
   }
   if (zeroSetting) return;
-  if (StoreSample(slot, n, platform::LoadAcquire(device.SampleCount), values) >= 0) AddGpsSamples(buffer, 1);
+  const int before = platform::LoadAcquire(device.SampleCount);
+  if (StoreSample(slot, n, before, values) >= 0) AddGpsSamples(buffer, device, before);
   StopCountTest(buffer, device, record, false);
 }
 
@@ -961,8 +963,8 @@ void CMyReceiveCom::SixValues(LibraryBuffer& buffer, DeviceInfo& device, int slo
   BlockIds(device, ids);
   ShowLastSet(device, ids, values, 6);
   const int a = platform::LoadAcquire(device.SampleCount);
-  const int next = tessaro::StoreSampleBlock(buffer, device, slot, ids, 6, a, values, false);
-  if (next > a) AddGpsSamples(buffer, next - a);
+  tessaro::StoreSampleBlock(buffer, device, slot, ids, 6, a, values, false);
+  AddGpsSamples(buffer, device, a);
   StopCountTest(buffer, device, record, false);
 }
 
@@ -976,7 +978,7 @@ void CMyReceiveCom::HighSpeedBlock(LibraryBuffer& buffer, DeviceInfo& device, in
   ShowLastSet(device, ids, values, count);
   const int a = platform::LoadAcquire(device.SampleCount);
   const int next = tessaro::StoreSampleBlock(buffer, device, slot, ids, count, a, values, false);
-  if (next > a) AddGpsSamples(buffer, next - a);
+  AddGpsSamples(buffer, device, a);
   const int channels = static_cast<int>(std::count_if(ids, ids + kBlockChannels, [](int id) { return id != 0; }));
   if (record.Uploading.load() != 0 && channels > 0 && (next < 0 || next - a < count / channels)) {
     // A recording longer than the arrays: its stop count is never reached, and a stop
@@ -1038,7 +1040,8 @@ void CMyReceiveCom::EndRun(LibraryBuffer& buffer, DeviceInfo& device, CMyPortRec
   AnnounceRunEnded(buffer);
 }
 
-void CMyReceiveCom::AddGpsSamples(LibraryBuffer& buffer, int count) {
+void CMyReceiveCom::AddGpsSamples(LibraryBuffer& buffer, const DeviceInfo& device, int countBefore) {
+  const int count = platform::LoadAcquire(device.SampleCount) - countBefore;
   CMyReceiveGPS* gps = GpsThread.load();
   if (gps == nullptr || !gps->IsConnected() || count <= 0) return;
   const auto& devices = buffer.ExperimentStore->Devices;

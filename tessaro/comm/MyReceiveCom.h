@@ -115,7 +115,10 @@ class CMyReceiveCom final : public CMyReceiveThread {
   void ScopeBlock(LibraryBuffer& buffer, DeviceInfo& device, int slot, CMyPortRecord& record, const float* values,
                   int n);
   void StopCountTest(LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record, bool highSpeedForm);
-  void AddGpsSamples(LibraryBuffer& buffer, int count);
+  // As many GPS samples as the last store counted sets of `device` beyond `countBefore`:
+  // a set that arrives after the stop count is written but not counted, and takes no
+  // position either, so that the GPS channels keep the interface's count.
+  void AddGpsSamples(LibraryBuffer& buffer, const DeviceInfo& device, int countBefore);
   // The ended run of a device, as the stop-count test ends it.
   void EndRun(LibraryBuffer& buffer, DeviceInfo& device, CMyPortRecord& record, bool highSpeedForm);
   // The logger-memory replies and packets.

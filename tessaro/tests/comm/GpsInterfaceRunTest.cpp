@@ -48,6 +48,16 @@ TEST_F(GpsWithInterface, EachInterfaceSampleSetCarriesTheLatestPosition) {
   }
   EXPECT_EQ(Read(Live().Channels[2]->SampleCount), 21);
   EXPECT_EQ(Read(Live().Channels[3]->SampleCount), 21);
+
+  // Sets still on the line after the stop count are not counted, and take no position.
+  for (const double value : {76.0, 77.0}) {
+    const double set[] = {value, value, value};
+    line.Device().Send(emulator::EncodeValueSet('1', set));
+    ASSERT_TRUE(WaitFor([&] { return Read(Channel(0, 1).CurrentValue) == static_cast<float>(value); }));
+  }
+  EXPECT_EQ(Read(Device(0).SampleCount), 21);
+  EXPECT_EQ(Read(gps.SampleCount), 21);
+  EXPECT_EQ(Read(Live().Channels[2]->SampleCount), 21);
   MyCloseDevice(kGps, 0);
 }
 
