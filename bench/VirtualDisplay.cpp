@@ -1,5 +1,7 @@
 #include "bench/VirtualDisplay.h"
 
+#include "tools/screenshot/EscapeKey.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -79,23 +81,13 @@ WindowWatch::WindowWatch(const std::string& display) {
   }
   connection_ = c;
   const xcb_setup_t* setup = xcb_get_setup(c);
-  root_ = xcb_setup_roots_iterator(setup).data->root;
+  const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
   const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-  xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
+  xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
   pidAtom_ = Atom(c, "_NET_WM_PID");
   nameAtom_ = Atom(c, "_NET_WM_NAME");
   utf8Atom_ = Atom(c, "UTF8_STRING");
-  xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
-      c, xcb_get_keyboard_mapping(c, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1), nullptr);
-  if (map != nullptr) {
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
-    const int per = map->keysyms_per_keycode;
-    const int count = xcb_get_keyboard_mapping_keysyms_length(map);
-    for (int i = 0; i < count && escape_ == 0 && per > 0; ++i) {
-      if (syms[i] == 0xFF1B) escape_ = static_cast<xcb_keycode_t>(setup->min_keycode + i / per);
-    }
-    free(map);
-  }
+  escape_ = veltrin::EscapeKeycode(c);
   xcb_flush(c);
 }
 
@@ -151,21 +143,7 @@ std::string WindowWatch::Title(xcb_window_t window) {
 }
 
 void WindowWatch::PressEscape(xcb_window_t window) {
-  if (connection_ == nullptr || escape_ == 0 || window == 0) return;
-  for (const std::uint8_t type : {std::uint8_t(XCB_KEY_PRESS), std::uint8_t(XCB_KEY_RELEASE)}) {
-    xcb_key_press_event_t event{};
-    event.response_type = type;
-    event.detail = escape_;
-    event.time = XCB_CURRENT_TIME;
-    event.root = root_;
-    event.event = window;
-    event.child = XCB_NONE;
-    event.same_screen = 1;
-    xcb_send_event(connection_, 1, window,
-                   type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
-                   reinterpret_cast<const char*>(&event));
-  }
-  xcb_flush(connection_);
+  if (connection_ != nullptr) veltrin::SendEscape(connection_, escape_, window);
 }
 
 }  // namespace bench

@@ -54,7 +54,6 @@ class WindowWatch {
   std::optional<pid_t> PidOf(xcb_window_t window);
 
   xcb_connection_t* connection_ = nullptr;
-  xcb_window_t root_ = 0;
   xcb_atom_t pidAtom_ = 0;
   xcb_atom_t nameAtom_ = 0;
   xcb_atom_t utf8Atom_ = 0;

@@ -51,6 +51,13 @@ class LoadRestoreTest : public LoggerFixture {
       for (int i = 0; i < kSamples; ++i) ASSERT_EQ(e.SampleArrays[s][i].Value, Sample(s, i)) << s << " " << i;
     }
   }
+  // The store as Fill made it, saved to `path` by the library; the file's bytes, empty
+  // when it could not be saved or read.
+  QByteArray SavedFilled(const QString& path) {
+    if (MyFileExperiment(0, path, 1, 2) != 1) return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
   // `bytes` written to a file that the file dialog answers with.
   void AnswerWithFile(const QByteArray& bytes) {
     const QString path = dir_.filePath(QStringLiteral("damaged.vxk"));
@@ -86,10 +93,7 @@ TEST_F(LoadRestoreTest, DamagedFilesLeaveTheOldExperiments) {
   CMainFrame& frame = Start();
   Fill();
   const QString good = dir_.filePath(QStringLiteral("good.vxk"));
-  ASSERT_EQ(MyFileExperiment(0, good, 1, 2), 1);
-  QFile goodFile(good);
-  ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
-  const QByteArray image = goodFile.readAll();
+  const QByteArray image = SavedFilled(good);
   ASSERT_GT(image.size(), 2000);
 
   struct Case {
@@ -141,10 +145,7 @@ TEST_F(LoadRestoreTest, AFileWithoutACurrentExperimentOfItsOwnLeavesOne) {
   CQuilletView& view = *frame.View();
   Fill();
   const QString good = dir_.filePath(QStringLiteral("good.vxk"));
-  ASSERT_EQ(MyFileExperiment(0, good, 1, 2), 1);
-  QFile goodFile(good);
-  ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
-  const QByteArray image = goodFile.readAll();
+  const QByteArray image = SavedFilled(good);
   ASSERT_GT(image.size(), 2160);
   QByteArray noCurrent = image;
   noCurrent[16] = '\xFF';

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/screenshot/EscapeKey.h"
 #include "tools/screenshot/FindPicture.h"
 
 namespace {
@@ -63,37 +64,12 @@ std::set<std::pair<int, int>> WindowSizes(xcb_connection_t* c) {
 
 // Presses and releases Escape in the window that has the keyboard focus.
 void PressEscape(xcb_connection_t* c) {
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  xcb_get_keyboard_mapping_cookie_t mc =
-      xcb_get_keyboard_mapping(c, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1);
-  xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(c, mc, nullptr);
-  if (map == nullptr) return;
-  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
-  const int per = map->keysyms_per_keycode;
-  const int count = xcb_get_keyboard_mapping_keysyms_length(map);
-  xcb_keycode_t escape = 0;
-  for (int i = 0; i < count && escape == 0; ++i) {
-    if (syms[i] == 0xFF1B) escape = static_cast<xcb_keycode_t>(setup->min_keycode + i / per);
-  }
-  free(map);
   xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
   if (focus == nullptr) return;
   const xcb_window_t target = focus->focus;
   free(focus);
-  if (escape == 0 || target == XCB_NONE || target == XCB_INPUT_FOCUS_POINTER_ROOT) return;
-  const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
-  for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
-    xcb_key_press_event_t event{};
-    event.response_type = type;
-    event.detail = escape;
-    event.time = XCB_CURRENT_TIME;
-    event.root = root;
-    event.event = target;
-    event.same_screen = 1;
-    xcb_send_event(c, 1, target, type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
-                   reinterpret_cast<const char*>(&event));
-  }
-  xcb_flush(c);
+  if (target == XCB_INPUT_FOCUS_POINTER_ROOT) return;
+  veltrin::SendEscape(c, veltrin::EscapeKeycode(c), target);
 }
 
 }  // namespace

@@ -94,6 +94,14 @@ class DialogTextsFit : public ::testing::TestWithParam<int> {
     dialog.DoModal();
     EXPECT_TRUE(seen) << name.toStdString();
   }
+  // A new dialog of its kind, its fields set by `set`, run as Modal runs it.
+  template <typename Dialog>
+  void Open(const QString& name, const std::function<void(Dialog&)>& set = {}) {
+    Dialog d;
+    if (set) set(d);
+    Modal(name, d);
+  }
+
 
   // The `count` longest sensor names of the language; with `longNames`, of its long names
   // (they reach 50 characters).
@@ -130,10 +138,7 @@ TEST_P(DialogTextsFit, EveryTextOfEveryDialogFitsItsControl) {
 
   const QStringList names = LongestSensorNames(3);
   ASSERT_EQ(names.size(), 3);
-  {
-    CConnectDlg d;
-    Modal(QStringLiteral("connect"), d);
-  }
+  Open<CConnectDlg>(QStringLiteral("connect"));
   {
     // The Logger page with the second model chosen, which shows the address and port.
     CConnectDlg d;
@@ -145,11 +150,7 @@ TEST_P(DialogTextsFit, EveryTextOfEveryDialogFitsItsControl) {
       EXPECT_TRUE(d.Page3->GetDlgItem(CDevPage3::IDC_ADDRESS_LABEL)->IsWindowVisible());
     });
   }
-  {
-    CConnectDlg d;
-    d.Kind = 3;
-    Modal(QStringLiteral("connect-gps"), d);
-  }
+  Open<CConnectDlg>(QStringLiteral("connect-gps"), [&](CConnectDlg& d) { d.Kind = 3; });
   // The logger-memory dialog shows whatever names it is handed, whole.
   for (const bool longNames : {false, true}) {
     const QStringList shown = LongestSensorNames(3, longNames);
@@ -159,104 +160,35 @@ TEST_P(DialogTextsFit, EveryTextOfEveryDialogFitsItsControl) {
     d.PacketCount = 3126;
     Modal(longNames ? QStringLiteral("mirel-load-long-names") : QStringLiteral("mirel-load"), d);
   }
-  {
-    CTarnLoadDlg d;
-    Modal(QStringLiteral("tarn-load"), d);
-  }
-  {
-    CUpgradeDlg d;
-    d.FirmwareFile = QStringLiteral("/tmp/interface-firmware.txt");
-    Modal(QStringLiteral("upgrade"), d);
-  }
-  {
-    CProgramDownload d;
-    Modal(QStringLiteral("program-download"), d);
-  }
-  {
-    CMyMsgDlg d;
-    d.Line1 = QStringLiteral("Line");
-    Modal(QStringLiteral("message"), d);
-  }
-  {
-    CAddDlg d;
-    Modal(QStringLiteral("add-data"), d);
-  }
-  {
-    CTitleDlg d;
-    d.Title = QStringLiteral("Experiment");
-    Modal(QStringLiteral("title"), d);
-  }
-  {
-    CDescriptDlg d;
-    Modal(QStringLiteral("description"), d);
-  }
-  {
-    CReplayDlg d;
-    Modal(QStringLiteral("replay"), d);
-  }
-  {
-    CSaveDlg d;
-    Modal(QStringLiteral("save-choice"), d);
-  }
-  {
-    CRecordDlg d;
-    Modal(QStringLiteral("record-display"), d);
-  }
-  {
-    CRangeDlg d;
+  Open<CTarnLoadDlg>(QStringLiteral("tarn-load"));
+  Open<CUpgradeDlg>(QStringLiteral("upgrade"),
+                    [&](CUpgradeDlg& d) { d.FirmwareFile = QStringLiteral("/tmp/interface-firmware.txt"); });
+  Open<CProgramDownload>(QStringLiteral("program-download"));
+  Open<CMyMsgDlg>(QStringLiteral("message"), [&](CMyMsgDlg& d) { d.Line1 = QStringLiteral("Line"); });
+  Open<CAddDlg>(QStringLiteral("add-data"));
+  Open<CTitleDlg>(QStringLiteral("title"), [&](CTitleDlg& d) { d.Title = QStringLiteral("Experiment"); });
+  Open<CDescriptDlg>(QStringLiteral("description"));
+  Open<CReplayDlg>(QStringLiteral("replay"));
+  Open<CSaveDlg>(QStringLiteral("save-choice"));
+  Open<CRecordDlg>(QStringLiteral("record-display"));
+  Open<CRangeDlg>(QStringLiteral("display-range"), [&](CRangeDlg& d) {
     d.SensorName = names[0];
     d.Unit = QStringLiteral("C");
-    Modal(QStringLiteral("display-range"), d);
-  }
-  {
-    CPropertyDlg d;
-    Modal(QStringLiteral("graph-property"), d);
-  }
-  {
-    CDragFormulaDlg d;
-    Modal(QStringLiteral("drag-formula"), d);
-  }
-  {
-    CFormulaSelDlg d;
-    Modal(QStringLiteral("formula-choice"), d);
-  }
-  {
-    CLanguageDlg d;
-    d.LanguageId = GetParam();
-    Modal(QStringLiteral("language"), d);
-  }
-  {
-    CProjectDlg d;
-    Modal(QStringLiteral("project-manager"), d);
-  }
-  {
-    CPreViewDlg d;
-    Modal(QStringLiteral("print-preview"), d);
-  }
-  {
-    CCameraDlg d;
-    Modal(QStringLiteral("camera-manager"), d);
-  }
-  {
-    CAVIViewDlg d;
-    Modal(QStringLiteral("avi-viewer"), d);
-  }
-  {
-    CUSBSensorDlg d;
-    d.SensorCount = 4;
-    Modal(QStringLiteral("usb-channel-order"), d);
-  }
-  {
-    CUnitChangeDlg d;
-    d.Unit = QStringLiteral("C");
-    Modal(QStringLiteral("unit-change"), d);
-  }
-  {
-    CZeroDlg d;
+  });
+  Open<CPropertyDlg>(QStringLiteral("graph-property"));
+  Open<CDragFormulaDlg>(QStringLiteral("drag-formula"));
+  Open<CFormulaSelDlg>(QStringLiteral("formula-choice"));
+  Open<CLanguageDlg>(QStringLiteral("language"), [&](CLanguageDlg& d) { d.LanguageId = GetParam(); });
+  Open<CProjectDlg>(QStringLiteral("project-manager"));
+  Open<CPreViewDlg>(QStringLiteral("print-preview"));
+  Open<CCameraDlg>(QStringLiteral("camera-manager"));
+  Open<CAVIViewDlg>(QStringLiteral("avi-viewer"));
+  Open<CUSBSensorDlg>(QStringLiteral("usb-channel-order"), [&](CUSBSensorDlg& d) { d.SensorCount = 4; });
+  Open<CUnitChangeDlg>(QStringLiteral("unit-change"), [&](CUnitChangeDlg& d) { d.Unit = QStringLiteral("C"); });
+  Open<CZeroDlg>(QStringLiteral("calibration"), [&](CZeroDlg& d) {
     d.UnitText = QStringLiteral("C");
     d.PointIndex = 2;
-    Modal(QStringLiteral("calibration"), d);
-  }
+  });
   EXPECT_GE(checked_, 28);
   EXPECT_TRUE(misfits_.isEmpty()) << misfits_.size() << " texts do not fit:\n"
                                   << misfits_.join(QLatin1Char('\n')).toStdString();
