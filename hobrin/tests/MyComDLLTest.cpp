@@ -19,6 +19,7 @@
 
 #include "hobrin/tests/ThreadStartFailure.h"
 #include "tools/testsupport/FakeSerialPort.h"
+#include "tools/testsupport/ProcessThreads.h"
 
 namespace {
 
@@ -362,10 +363,10 @@ TEST_F(SerialPort, ManyOpensAndClosesLeaveNothingRunning) {
     if (round % 3) port.ClosePort();
   };
   cycle(0);
-  const qsizetype threads = CountEntries("/proc/self/task");
+  const auto threadsBefore = testsupport::ThreadIds();
   const qsizetype descriptors = CountEntries("/proc/self/fd");
   for (int round = 1; round <= 60; ++round) cycle(round);
-  EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+  EXPECT_EQ(testsupport::WaitForThreadsToEnd(testsupport::StartedSince(threadsBefore), 0), 0u);
   EXPECT_EQ(CountEntries("/proc/self/fd"), descriptors);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/SerialPorts.h"
 #include "tessaro/tests/comm/GpsReplay.h"
 #include "tools/testsupport/FakeSerialPort.h"
+#include "tools/testsupport/ProcessThreads.h"
 
 namespace {
 
@@ -262,10 +263,10 @@ TEST_F(ComCore, ManyOpensAndClosesLeaveNothingBehind) {
     if (round % 3) port.ClosePort();
   };
   cycle(0);
-  const qsizetype threads = CountEntries("/proc/self/task");
+  const auto threadsBefore = testsupport::ThreadIds();
   const qsizetype descriptors = CountEntries("/proc/self/fd");
   for (int round = 1; round <= 40; ++round) cycle(round);
-  EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+  EXPECT_EQ(testsupport::WaitForThreadsToEnd(testsupport::StartedSince(threadsBefore), 0), 0u);
   EXPECT_EQ(CountEntries("/proc/self/fd"), descriptors);
 }
 

@@ -1,15 +1,11 @@
 // The five receive threads as the library starts and stops them, and the active-flag
 // handshake that keeps a port from being changed under a running pass.
-#include <QDir>
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "hobrin/tests/ThreadStartFailure.h"
@@ -20,6 +16,7 @@
 #include "tessaro/comm/MyReceiveUSB.h"
 #include "tessaro/comm/MyReceiveVI.h"
 #include "tessaro/core/TessaroApp.h"
+#include "tools/testsupport/ProcessThreads.h"
 
 namespace {
 
@@ -36,28 +33,11 @@ bool WaitFor(Condition condition, std::chrono::milliseconds deadline = 10s) {
   return true;
 }
 
-// The process's threads by system id. Other libraries start and end threads of their own
-// (image pools, the bus, a sanitizer's helper), so a test follows the ids that appeared
-// across the call that starts the receivers rather than counting the whole process.
-std::set<qint64> ThreadIds() {
-  std::set<qint64> ids;
-  const QStringList names =
-      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  for (const QString& name : names) ids.insert(name.toLongLong());
-  return ids;
-}
-
-std::vector<qint64> StartedSince(const std::set<qint64>& before) {
-  std::vector<qint64> started;
-  for (qint64 id : ThreadIds())
-    if (!before.count(id)) started.push_back(id);
-  return started;
-}
-
-size_t StillRunning(const std::vector<qint64>& ids) {
-  const std::set<qint64> now = ThreadIds();
-  return static_cast<size_t>(std::count_if(ids.begin(), ids.end(), [&](qint64 id) { return now.count(id) > 0; }));
-}
+// Other libraries start and end threads of their own (image pools, the bus, a sanitizer's
+// helper), so a test follows the ids that appeared across the call that starts the
+// receivers rather than counting the whole process.
+using testsupport::StartedSince;
+using testsupport::ThreadIds;
 
 TEST(ReceiveThreads, FiveStartOnceEachAtItsKindAndAllEndWithNothingLeftRunning) {
   const auto before = ThreadIds();
@@ -89,7 +69,7 @@ TEST(ReceiveThreads, FiveStartOnceEachAtItsKindAndAllEndWithNothingLeftRunning) 
 
   MyFreeParentWnd();
   EXPECT_TRUE(threads.empty());
-  EXPECT_LE(StillRunning(newThreads), newThreads.size() - 5) << "a receive thread still runs";
+  EXPECT_LE(testsupport::WaitForThreadsToEnd(newThreads, newThreads.size() - 5), newThreads.size() - 5) << "a receive thread still runs";
   MyFreeParentWnd();  // a second stop does nothing
 }
 
@@ -103,7 +83,7 @@ TEST(ReceiveThreads, AnEndWithoutStoppingTheThreadsStopsThemBeforeFreeingTheReco
   ASSERT_GE(started.size(), 5u);
   MyFreeTessaro();
   EXPECT_TRUE(TheApp().ReceiveThreads().empty());
-  EXPECT_LE(StillRunning(started), started.size() - 5) << "a receive thread still runs";
+  EXPECT_LE(testsupport::WaitForThreadsToEnd(started, started.size() - 5), started.size() - 5) << "a receive thread still runs";
   EXPECT_EQ(buffer.ExperimentStore, nullptr);
 }
 
