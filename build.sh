@@ -53,7 +53,13 @@ case "$mode" in
   bench)
     ./install-deps.sh
     configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    for b in build/bin/bench_*; do "$b"; done
+    # Each program's figures go to the screen and to JSON, from which the goal table is made.
+    results=build/bench-results
+    rm -rf "$results" && mkdir -p "$results"
+    for b in build/bin/bench_*; do
+      "$b" --benchmark_out="$results/$(basename "$b").json" --benchmark_out_format=json || true
+    done
+    build/bin/bench-goal-table "$results"/*.json
     ;;
   *)
     echo "usage: $0 run|test|sanitize [address|thread]|bench" >&2
