@@ -1,9 +1,10 @@
 // Saving and loading a full store in the binary experiment file: 8 experiments of 8
 // sensors with 65,536 samples each (about 100 MB). Goal: both at least half the speed
-// of writing and reading the same bytes with a plain buffered stream in the same folder.
-// The stream read fills a buffer allocated for it, as a load must fill the store's
-// arrays; the read into a buffer kept between rounds shows the bare copy, and appending
-// empty experiments the part of a load that is the store's own allocation.
+// of writing and reading the same bytes with a plain buffered stream in the same folder,
+// each pair of rounds taken in turn. The stream read fills a buffer allocated for it, as a
+// load must fill the store's arrays; the read into a buffer kept between rounds shows the
+// bare copy, and appending empty experiments the part of a load that is the store's own
+// allocation.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/Goal.h"
 #include "tessaro/Tessaro.h"
 
 namespace {
@@ -72,36 +74,78 @@ FullStore& Store() {
   return store;
 }
 
-void BM_SaveBinaryFile(benchmark::State& state) {
+// Each side's time of one round, the two taken in turn and their order swapped every
+// round, so that a change of the machine's load or of the page cache meets both alike.
+template <typename Program, typename Stream>
+void InTurn(benchmark::State& state, Program&& program, Stream&& stream, const char* what) {
   FullStore& store = Store();
+  std::vector<double> programMs, streamMs;
+  bool programFirst = true;
   for (auto _ : state) {
-    if (MyFileExperiment(0, store.Path(), 1, 2) != 1) state.SkipWithError("the save failed");
+    double p = 0, q = 0;
+    if (programFirst) {
+      p = program();
+      q = bench::TimedMs(stream);
+    } else {
+      q = bench::TimedMs(stream);
+      p = program();
+    }
+    if (p < 0) {
+      state.SkipWithError("the program's side failed");
+      return;
+    }
+    programFirst = !programFirst;
+    programMs.push_back(p);
+    streamMs.push_back(q);
+    state.SetIterationTime(p / 1e3);
   }
   state.SetBytesProcessed(state.iterations() * store.Size());
+  state.counters["program_ms"] = bench::Median(programMs);
+  state.counters["stream_ms"] = bench::Median(streamMs);
+  // At least half the stream's speed: the program takes at most twice its time.
+  bench::ReportGoal(state, what, bench::MedianRatio(programMs, streamMs), bench::Goal::kAtMost, 2.0);
 }
-BENCHMARK(BM_SaveBinaryFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_StreamWrite(benchmark::State& state) {
+// The save of the full store against writing its bytes with a plain buffered stream.
+void BM_SaveAgainstStreamWrite(benchmark::State& state) {
   FullStore& store = Store();
-  for (auto _ : state) {
-    std::ofstream out(store.StreamPath(), std::ios::binary | std::ios::trunc);
-    out.write(store.Bytes().data(), store.Size());
-  }
-  state.SetBytesProcessed(state.iterations() * store.Size());
+  InTurn(
+      state,
+      [&] {
+        int result = 0;
+        const double ms = bench::TimedMs([&] { result = MyFileExperiment(0, store.Path(), 1, 2); });
+        return result == 1 ? ms : -1.0;
+      },
+      [&] {
+        std::ofstream out(store.StreamPath(), std::ios::binary | std::ios::trunc);
+        out.write(store.Bytes().data(), store.Size());
+      },
+      "save time / stream write time");
 }
-BENCHMARK(BM_StreamWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveAgainstStreamWrite)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
-void BM_LoadBinaryFile(benchmark::State& state) {
+// The load of the full store (into an emptied store, which is not timed) against reading
+// its bytes with a plain buffered stream into a buffer allocated for them, as a load must
+// fill arrays of its own.
+void BM_LoadAgainstStreamRead(benchmark::State& state) {
   FullStore& store = Store();
-  for (auto _ : state) {
-    state.PauseTiming();
-    MyClearExperiment();
-    state.ResumeTiming();
-    if (MyFileExperiment(0, store.Path(), 0, 2) != 1) state.SkipWithError("the load failed");
-  }
-  state.SetBytesProcessed(state.iterations() * store.Size());
+  InTurn(
+      state,
+      [&] {
+        MyClearExperiment();
+        int result = 0;
+        const double ms = bench::TimedMs([&] { result = MyFileExperiment(0, store.Path(), 0, 2); });
+        return result == 1 ? ms : -1.0;
+      },
+      [&] {
+        auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(store.Size()));
+        std::ifstream in(store.StreamPath(), std::ios::binary);
+        in.read(data.get(), store.Size());
+        benchmark::DoNotOptimize(data.get());
+      },
+      "load time / stream read time");
 }
-BENCHMARK(BM_LoadBinaryFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadAgainstStreamRead)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
 // What a load cannot avoid: the experiments and sensors it appends, with their arrays.
 void BM_AppendEmptyExperiments(benchmark::State& state) {
@@ -118,18 +162,7 @@ void BM_AppendEmptyExperiments(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendEmptyExperiments)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_StreamRead(benchmark::State& state) {
-  FullStore& store = Store();
-  for (auto _ : state) {
-    auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(store.Size()));
-    std::ifstream in(store.StreamPath(), std::ios::binary);
-    in.read(data.get(), store.Size());
-    benchmark::DoNotOptimize(data.get());
-  }
-  state.SetBytesProcessed(state.iterations() * store.Size());
-}
-BENCHMARK(BM_StreamRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-
+// The bare copy: a read into a buffer kept between rounds.
 void BM_StreamReadIntoKeptBuffer(benchmark::State& state) {
   FullStore& store = Store();
   std::vector<char> data(static_cast<std::size_t>(store.Size()));

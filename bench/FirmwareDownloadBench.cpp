@@ -3,6 +3,8 @@
 // 5 %), since every wait blocks in poll.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -90,7 +92,8 @@ void BM_DownloadAt9600Baud(benchmark::State& state) {
       return;
     }
   }
-  state.counters["engine_cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0;
+  bench::ReportGoal(state, "engine's processor time, % of wall time", wall > 0 ? 100.0 * cpu / wall : 0,
+                    bench::Goal::kAtMost, 5);
   state.counters["seconds_per_download"] = wall / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DownloadAt9600Baud)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@ struct Row {
 };
 
 QString Number(double v) {
-  return QString::number(v, 'g', 3);
+  return std::abs(v) >= 100 ? QString::number(v, 'f', 0) : QString::number(v, 'g', 3);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // NMEA sentences read per second, against what a receiver at 9600 baud can send: 960
 // bytes a second (ten bits a byte), so 960 / (mean sentence length) sentences. The
-// counter x9600baud is that ratio (the library prints it with a "/s").
+// counter x9600baud is that ratio (the library prints it with a "/s"). Goal: at least 1000
+// times what the receiver sends, over the GPS thread's whole work (into the record).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <string>
 
+#include "bench/Goal.h"
 #include "tessaro/Records.h"
 #include "tessaro/comm/GpsRecord.h"
 #include "tessaro/comm/NmeaSentence.h"
@@ -39,13 +42,18 @@ const std::string& Stream() {
   return stream;
 }
 
-void Count(benchmark::State& state) {
+// `seconds` is the measured loop's wall time; 0 reports no goal.
+void Count(benchmark::State& state, double seconds) {
   const double sentences = static_cast<double>(state.iterations()) * kSeconds * kSentencesPerSecond;
   const double meanLength = static_cast<double>(Stream().size()) / (kSeconds * kSentencesPerSecond);
   const double atBaud9600 = 960.0 / meanLength;
   state.counters["sentences"] = benchmark::Counter(sentences, benchmark::Counter::kIsRate);
   state.counters["x9600baud"] = benchmark::Counter(sentences / atBaud9600, benchmark::Counter::kIsRate);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Stream().size()));
+  if (seconds > 0) {
+    bench::ReportGoal(state, "sentences read / sent at 9600 baud", sentences / atBaud9600 / seconds,
+                      bench::Goal::kAtLeast, 1000);
+  }
 }
 
 // Bytes to fixes.
@@ -57,7 +65,7 @@ void BM_ReadSentences(benchmark::State& state) {
     for (char byte : stream) fixes += reader.Feed(static_cast<unsigned char>(byte)).has_value();
     benchmark::DoNotOptimize(fixes);
   }
-  Count(state);
+  Count(state, 0);
 }
 BENCHMARK(BM_ReadSentences)->Unit(benchmark::kMicrosecond);
 
@@ -67,13 +75,14 @@ void BM_ReadSentencesIntoTheRecord(benchmark::State& state) {
   tessaro::NmeaReader reader;
   tessaro::DeviceInfo gps;
   tessaro::ClearGpsFix(gps);
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (char byte : stream) {
       if (auto fix = reader.Feed(static_cast<unsigned char>(byte))) tessaro::StoreGpsFix(gps, *fix);
     }
     benchmark::DoNotOptimize(gps.GpsFix[tessaro::kGpsLatitude]);
   }
-  Count(state);
+  Count(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 BENCHMARK(BM_ReadSentencesIntoTheRecord)->Unit(benchmark::kMicrosecond);
 

@@ -1,13 +1,16 @@
 // The receive path of an interface sample (reassembly, reply recognition, conversion and
 // storage into the channel buffers and the live-data record), in frames a second, against
-// the frames a 115200-baud line can carry (10 bits a byte).
+// the frames a 115200-baud line can carry (10 bits a byte). Goal: at least 1000 times the
+// line's rate, for each kind of frame.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/Goal.h"
 #include "tessaro/Records.h"
 #include "tessaro/comm/FrameAssembler.h"
 #include "tessaro/comm/InterfaceReplies.h"
@@ -80,8 +83,16 @@ long long Receive(const std::string& stream, Handle&& handle, FrameAssembler& fr
   return handled;
 }
 
-void ReportRates(benchmark::State& state, long long frames, std::size_t frameBytes) {
+using Clock = std::chrono::steady_clock;
+
+// `start` is when the measured loop began.
+void ReportRates(benchmark::State& state, long long frames, std::size_t frameBytes, Clock::time_point start) {
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const double lineFrames = kLineBytesPerSecond / static_cast<double>(frameBytes);
+  if (seconds > 0) {
+    bench::ReportGoal(state, "frames handled / line's frame rate", static_cast<double>(frames) / lineFrames / seconds,
+                      bench::Goal::kAtLeast, 1000);
+  }
   state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   state.counters["x_line_rate"] = benchmark::Counter(static_cast<double>(frames) / lineFrames, benchmark::Counter::kIsRate);
 }
@@ -101,6 +112,7 @@ void BM_ValueSets(benchmark::State& state) {
   std::atomic<int> armed{0};
   int index = 0;
   long long total = 0;
+  const auto start = Clock::now();
   for (auto _ : state) {
     total += Receive(stream, [&](FrameBytes frame) {
       if (ReplyKindOfLength(static_cast<int>(frame.size())) != ReplyKind::ValueSet3) return;
@@ -110,7 +122,7 @@ void BM_ValueSets(benchmark::State& state) {
       index = (index + 1) % kSampleArrayLength;
     }, frames);
   }
-  ReportRates(state, total, frameBytes);
+  ReportRates(state, total, frameBytes, start);
 }
 BENCHMARK(BM_ValueSets);
 
@@ -128,6 +140,7 @@ void BM_HighSpeedBlocks(benchmark::State& state) {
   const int ids[4] = {1, 2, 3, 4};
   int index = 0;
   long long total = 0;
+  const auto start = Clock::now();
   for (auto _ : state) {
     total += Receive(stream, [&](FrameBytes frame) {
       float parsed[kMaxDecodedValues];
@@ -137,7 +150,7 @@ void BM_HighSpeedBlocks(benchmark::State& state) {
       index = next < 0 || next > kSampleArrayLength - 13 ? 0 : next;
     }, frames);
   }
-  ReportRates(state, total, frameBytes);
+  ReportRates(state, total, frameBytes, start);
 }
 BENCHMARK(BM_HighSpeedBlocks);
 
@@ -160,6 +173,7 @@ void BM_MemoryBlocks(benchmark::State& state) {
   const int ids[4] = {1, 2, 0, 0};
   int index = 0;
   long long total = 0;
+  const auto start = Clock::now();
   for (auto _ : state) {
     total += Receive(stream, [&](FrameBytes frame) {
       float values[kMaxDecodedValues];
@@ -169,7 +183,7 @@ void BM_MemoryBlocks(benchmark::State& state) {
       index = next < 0 || next > kSampleArrayLength - 13 ? 0 : next;
     }, frames);
   }
-  ReportRates(state, total, frameBytes);
+  ReportRates(state, total, frameBytes, start);
 }
 BENCHMARK(BM_MemoryBlocks);
 

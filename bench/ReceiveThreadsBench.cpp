@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Goal.h"
 #include "tessaro/Tessaro.h"
 
 namespace {
@@ -49,19 +50,25 @@ double ReceiveThreads(std::chrono::milliseconds window) {
   return ProcessCpuSeconds() - before;
 }
 
+// Eight pairs of one-second windows, each pair's two sides taken in turn and their order
+// swapped every pair; goal: the median of the pairs' ratios (threads / bare) at most 1.2.
 void BM_ReceiveThreadsAgainstBareLoops(benchmark::State& state) {
-  double bare = 0;
-  double threads = 0;
+  std::vector<double> bare, threads;
   for (auto _ : state) {
-    // Alternated, so that a change of the machine's load meets both alike.
-    for (int round = 0; round < 4; ++round) {
-      bare += BareLoops(1000ms);
-      threads += ReceiveThreads(1000ms);
+    for (int pair = 0; pair < 8; ++pair) {
+      if (pair % 2 == 0) {
+        bare.push_back(BareLoops(1000ms));
+        threads.push_back(ReceiveThreads(1000ms));
+      } else {
+        threads.push_back(ReceiveThreads(1000ms));
+        bare.push_back(BareLoops(1000ms));
+      }
     }
   }
-  state.counters["bare_cpu_ms"] = bare * 1000.0;
-  state.counters["threads_cpu_ms"] = threads * 1000.0;
-  state.counters["ratio"] = bare > 0 ? threads / bare : 0.0;
+  state.counters["bare_cpu_ms"] = bench::Median(bare) * 1000.0;
+  state.counters["threads_cpu_ms"] = bench::Median(threads) * 1000.0;
+  bench::ReportGoal(state, "threads / bare loops, processor time", bench::MedianRatio(threads, bare),
+                    bench::Goal::kAtMost, 1.2);
 }
 BENCHMARK(BM_ReceiveThreadsAgainstBareLoops)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -4,6 +4,8 @@
 // that has touched every sample array once, which must not grow.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <QString>
 
 #include <fstream>
@@ -84,8 +86,9 @@ void BM_UsbPollingMemoryOver100000Passes(benchmark::State& state) {
     for (int i = 0; i < 100000; ++i) setup.Pass();
     growth = ResidentKilobytes() - before;
   }
-  state.counters["rss_growth_kB"] = static_cast<double>(growth);
-  if (growth > 64) state.SkipWithError("resident memory grew over 100,000 passes");
+  // A few pages of the allocator's own come and go; a leak of a pass grows far beyond.
+  bench::ReportGoal(state, "resident growth over 100,000 passes, kB", static_cast<double>(growth),
+                    bench::Goal::kAtMost, 64);
 }
 BENCHMARK(BM_UsbPollingMemoryOver100000Passes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
