@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLibrary>
 #include <QMetaObject>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <dlfcn.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 
 #include "tessaro/dialogs/BrowserEngine.h"
+#include "tessaro/dialogs/EngineSandbox.h"
 
 namespace tessaro {
 
@@ -81,9 +84,46 @@ bool SimpleBrowser::StartEngine() {
   if (!HasWindow()) return false;
   if (engine_ == nullptr || engine_->View() == nullptr) {
     engine_.reset();
+    // The engine would end the program as it set itself up: it is not even loaded.
+    if (EngineRefusesToStart()) {
+      ShowUnavailable();
+      return false;
+    }
     if (const MakeBrowserEngine make = EngineEntry()) engine_.reset(make(this));
   }
   return engine_ != nullptr && engine_->View() != nullptr;
+}
+
+void SimpleBrowser::ShowUnavailable() {
+  static bool told = false;
+  if (!told) {
+    told = true;
+    std::fprintf(stderr, "tessaro: the browser engine does not start as root with its sandbox on: no page is shown\n");
+  }
+  if (unavailable_ != nullptr) return;
+  QWidget* window = Widget();
+  auto* layout = qobject_cast<QVBoxLayout*>(window->layout());
+  if (layout == nullptr) {
+    layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+  }
+  unavailable_ = new QLabel(unavailableText_, window);
+  // A blank panel where the page would be, the text in its middle.
+  unavailable_->setFrameShape(QFrame::StyledPanel);
+  unavailable_->setBackgroundRole(QPalette::Base);
+  unavailable_->setAutoFillBackground(true);
+  unavailable_->setAlignment(Qt::AlignCenter);
+  unavailable_->setWordWrap(true);
+  unavailable_->setMargin(12);
+  layout->addWidget(unavailable_);
+  unavailable_->show();
+}
+
+QLabel* SimpleBrowser::UnavailableLabel() const { return unavailable_.data(); }
+
+void SimpleBrowser::SetUnavailableText(const QString& text) {
+  unavailableText_ = text;
+  if (unavailable_ != nullptr) unavailable_->setText(text);
 }
 
 void SimpleBrowser::Show() {

@@ -7,10 +7,14 @@
 // The engine starts late: a browser window is made with an empty blank document and
 // no engine, which starts (a view on the default profile, child 0xE900) at the first
 // Write of a non-empty text or the first Navigate; its module is loaded then too
-// (BrowserEngine.h). Without the module the browser holds its text and shows nothing. The browser holds the text of its
-// document: Clear empties it, Write appends and shows the whole text, Refresh shows it
-// again; a load still under way is replaced by the next. Nothing waits for the engine.
+// (BrowserEngine.h). Without the module the browser holds its text and shows nothing.
+// Where the engine refuses to start (run by root with its sandbox on, EngineSandbox.h) it
+// is never loaded: the browser holds its text and shows its unavailable text instead of
+// the page. The browser holds the text of its document: Clear empties it, Write appends
+// and shows the whole text, Refresh shows it again; a load still under way is replaced by
+// the next. Nothing waits for the engine.
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -18,6 +22,7 @@
 
 #include "platform/windows/Wnd.h"
 
+class QLabel;
 class QWebEngineView;
 
 namespace tessaro {
@@ -79,6 +84,12 @@ class SimpleBrowser : public platform::CWnd {
   // The engine's view once it has started, else null; for tests and pictures.
   QWebEngineView* View() const;
 
+  // What the browser shows in place of a page where the engine refuses to start; empty
+  // at first. Shown from the first page on, and changed where it shows.
+  void SetUnavailableText(const QString& text);
+  // The label that shows it, once shown; for tests and pictures.
+  QLabel* UnavailableLabel() const;
+
   // ---- The events; each sends its notification to the parent. Before navigation
   // returns whether to cancel: the parent's answer is not 0.
   virtual bool OnBeforeNavigate(const QString& url, const QString& frame);
@@ -98,12 +109,15 @@ class SimpleBrowser : public platform::CWnd {
  private:
   std::intptr_t Notify(BrowserNotification& notification);
   bool StartEngine();
+  void ShowUnavailable();
   void Show();
 
   std::unique_ptr<BrowserEngine> engine_;
   QString document_;
   bool navigated_ = false;   // the document came from Navigate, not from our text
   bool blankPending_ = false;
+  QString unavailableText_;
+  QPointer<QLabel> unavailable_;
 };
 
 }  // namespace tessaro

@@ -70,6 +70,7 @@ void CWebDlg::ChangeLanguage() {
   SetDlgItemText(IDC_POSITION_GROUP, Text45(3, u"Latitude-Longitude"));
   SetDlgItemText(IDC_MARKER, Text45(4, u"Marker"));
   SetDlgItemText(IDC_REFRESH, Text45(5, u"Refresh"));
+  Browser.SetUnavailableText(Text45(6, u"The map cannot be shown while the program runs as root."));
 }
 
 void CWebDlg::ShowPosition() {

@@ -2,6 +2,7 @@
 // connection seam: its opening, the position steps tick by tick, the markers and their
 // limit, Refresh and Clear, typed values, relabelling and its end.
 #include <QImage>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -12,6 +13,7 @@
 #include "platform/windows/MessageBox.h"
 #include "tessaro/comm/GpsRecord.h"
 #include "tessaro/dialogs/ConnectionState.h"
+#include "tessaro/dialogs/EngineSandbox.h"
 #include "tessaro/dialogs/MapPage.h"
 #include "tessaro/tests/gpsviewer/ViewerFixture.h"
 
@@ -286,6 +288,85 @@ TEST_F(WebDlgTest, DestroyedWhileTheLimitBoxIsOpen) {
   TypeMarker(QStringLiteral("1"), QStringLiteral("1"));
   EXPECT_TRUE(asked);
   EXPECT_TRUE(window.isNull());
+}
+
+// Where the engine would refuse to start (run by root with its sandbox on), the browser
+// shows the viewer's text in the map's place from the first page on, in the current
+// language, and the rest of the viewer goes on as before.
+TEST_F(WebDlgTest, WhereTheEngineRefusesShowsItsTextAndGoesOnWorking) {
+  ScopedEngineRefusal refused(true);
+  MyConnectGPS();
+  Tick();
+  EXPECT_EQ(viewer_->Browser.UnavailableLabel(), nullptr);  // no page yet: nothing to say
+
+  Press(CWebDlg::IDC_REFRESH);
+  Tick();
+  EXPECT_EQ(buffer_.InternetConnected, 1);
+  EXPECT_EQ(viewer_->Browser.View(), nullptr);
+  EXPECT_EQ(viewer_->Browser.GetDocument(), viewer_->PageText);
+  QLabel* label = viewer_->Browser.UnavailableLabel();
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->text(), QStringLiteral("The map cannot be shown while the program runs as root."));
+  EXPECT_EQ(label->geometry(), viewer_->Browser.Widget()->rect());
+
+  // The position, the markers and a second page, each written into the browser.
+  SetFix(1, 37.5f, 127.0f);
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(Text(CWebDlg::IDC_LATITUDE), QStringLiteral("Lat.:37.500000"));
+  EXPECT_EQ(viewer_->PageText, RewritePositionSection(Resource(CWebDlg::kMapPageResource), 37.5f, 127.0f));
+  TypeMarker(QStringLiteral("37.6"), QStringLiteral("127.1"));
+  TypeMarker(QStringLiteral("37.4"), QStringLiteral("126.9"));
+  Tick();
+  EXPECT_EQ(List().GetCount(), 2);
+  EXPECT_TRUE(viewer_->PageText.contains(QLatin1String("map.addOverlay(createMarker(myLatLong,2));")));
+  EXPECT_EQ(viewer_->Browser.GetDocument(), viewer_->PageText);
+  Press(CWebDlg::IDC_CLEAR);
+  EXPECT_EQ(List().GetCount(), 0);
+  Press(CWebDlg::IDC_REFRESH);
+  Tick();
+  EXPECT_EQ(viewer_->Browser.GetDocument(), Resource(CWebDlg::kMapPageResource));
+  EXPECT_EQ(viewer_->Browser.UnavailableLabel(), label);  // still the one label
+  EXPECT_EQ(viewer_->Browser.View(), nullptr);
+
+  // Relabelled with the window.
+  ASSERT_EQ(TheApp().LoadResourceString(QStringLiteral(VELTRIN_ROOT_DIR "/Config/Lang/Default"), 1042), 1);
+  viewer_->ChangeLanguage();
+  EXPECT_EQ(label->text(), QString::fromUtf8("프로그램이 root 권한으로 실행 중이어서 지도를 표시할 수 없습니다."));
+  EXPECT_EQ(Text(CWebDlg::IDC_REFRESH), QString::fromUtf8("새로 고침"));
+  Tick();
+  EXPECT_EQ(viewer_->Browser.View(), nullptr);
+}
+
+// That window as a person sees it, in English and in Korean, saved as pictures
+// (gps-viewer-root-1033.png and -1042.png in the temporary folder) for a look.
+TEST_F(WebDlgTest, ShowsWhyThereIsNoMapInEachLanguage) {
+  ScopedEngineRefusal refused(true);
+  MyConnectGPS();
+  Press(CWebDlg::IDC_REFRESH);
+  SetFix(1, 37.5665f, 126.978f);
+  for (int i = 0; i < 4; ++i) Tick();
+  TypeMarker(QStringLiteral("37.57"), QStringLiteral("126.98"));
+  Tick();
+  for (const int language : {1033, 1042}) {
+    SCOPED_TRACE(language);
+    ASSERT_EQ(TheApp().LoadResourceString(QStringLiteral(VELTRIN_ROOT_DIR "/Config/Lang/Default"), language), 1);
+    viewer_->ChangeLanguage();
+    QApplication::processEvents();
+    const QImage picture = viewer_->Widget()->grab().toImage();
+    // The text is drawn on the blank panel in the browser's place, clear of its edges.
+    const QRect inside = viewer_->Browser.Widget()->geometry().adjusted(4, 4, -4, -4);
+    const QColor background = picture.pixelColor(inside.topLeft());
+    EXPECT_EQ(background, viewer_->Browser.Widget()->palette().color(QPalette::Base));
+    QRect inked;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      for (int x = inside.left(); x <= inside.right(); ++x)
+        if (picture.pixelColor(x, y) != background) inked |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(inked.isEmpty());
+    EXPECT_TRUE(inside.adjusted(8, 8, -8, -8).contains(inked)) << inked.x() << "," << inked.y() << " " << inked.width()
+                                                              << "x" << inked.height();
+    EXPECT_TRUE(picture.save(QDir::temp().filePath(QStringLiteral("gps-viewer-root-%1.png").arg(language))));
+  }
 }
 
 // The window as a person sees it, with the map and two markers, saved as a picture
