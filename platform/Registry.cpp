@@ -8,31 +8,93 @@
 
 #include <charconv>
 #include <climits>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
 
 constexpr QLatin1String kDwordPrefix("dword:");
 
-// The file as lines, with the sections found in it. Lines are kept as read, so that a
-// write changes only the line of its value.
+// The file as lines, with the sections found in it. Every line keeps its bytes and its
+// line end as read, and only a line that a write changes is made again, so that values
+// the program never touched (also bytes that are not UTF-8) stay as they were.
 struct IniFile {
-  QStringList lines;
+  struct Line {
+    QByteArray bytes;  // without the line end
+    QByteArray end;    // "\n", "\r\n", or nothing for a last line without one
+    QString text;      // for finding sections and values
+  };
+  std::vector<Line> lines;
+  QByteArray newline = "\n";
+  // False when a file is there that could not be read whole: a write must not replace it.
+  bool readable = true;
+
+  static Line MakeLine(QByteArray bytes, QByteArray end) {
+    QString text = QString::fromUtf8(bytes);
+    return Line{std::move(bytes), std::move(end), std::move(text)};
+  }
 
   static IniFile Read(const QString& path) {
     IniFile ini;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return ini;
-    // A registry file is small; a huge one is not ours and reads as empty.
-    if (file.size() > 16 * 1024 * 1024) return ini;
-    const QString text = QString::fromUtf8(file.readAll());
-    ini.lines = text.split(QLatin1Char('\n'));
-    for (QString& line : ini.lines) {
-      if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    if (!file.open(QIODevice::ReadOnly)) {
+      ini.readable = !file.exists();
+      return ini;
     }
-    while (!ini.lines.isEmpty() && ini.lines.back().isEmpty()) ini.lines.removeLast();
+    // A registry file is small; a huge one is not ours and reads as empty.
+    if (file.size() > 16 * 1024 * 1024) {
+      ini.readable = false;
+      return ini;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+      ini.readable = false;
+      return ini;
+    }
+    qsizetype at = 0;
+    bool newlineSeen = false;
+    while (at < bytes.size()) {
+      qsizetype stop = bytes.indexOf('\n', at);
+      QByteArray end;
+      if (stop < 0) {
+        stop = bytes.size();
+      } else {
+        end = "\n";
+        if (stop > at && bytes[stop - 1] == '\r') {
+          --stop;
+          end = "\r\n";
+        }
+        // New lines take the file's own line end.
+        if (!newlineSeen) ini.newline = end;
+        newlineSeen = true;
+      }
+      QByteArray line = bytes.mid(at, stop - at);
+      at = stop + end.size();
+      ini.lines.push_back(MakeLine(std::move(line), std::move(end)));
+    }
     return ini;
   }
+
+  QByteArray Bytes() const {
+    QByteArray out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      out += lines[i].bytes;
+      // A line without an end gets one when another follows it; a file that is written
+      // from nothing ends with one.
+      out += !lines[i].end.isEmpty() || i + 1 == lines.size() ? lines[i].end : newline;
+    }
+    return out;
+  }
+
+  qsizetype Size() const { return static_cast<qsizetype>(lines.size()); }
+  const QString& Text(qsizetype i) const { return lines[static_cast<std::size_t>(i)].text; }
+
+  void Insert(qsizetype at, const QString& text) {
+    lines.insert(lines.begin() + at, MakeLine(text.toUtf8(), newline));
+  }
+  void Append(const QString& text) { Insert(Size(), text); }
+  void Remove(qsizetype at) { lines.erase(lines.begin() + at); }
 
   // The section header's key, or nothing for other lines.
   static std::optional<QString> SectionOf(const QString& line) {
@@ -43,8 +105,8 @@ struct IniFile {
 
   // The index of the header line of `key`, or -1.
   qsizetype FindSection(const QString& key) const {
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-      const auto section = SectionOf(lines[i]);
+    for (qsizetype i = 0; i < Size(); ++i) {
+      const auto section = SectionOf(Text(i));
       if (section && section->compare(key, Qt::CaseInsensitive) == 0) return i;
     }
     return -1;
@@ -53,7 +115,7 @@ struct IniFile {
   // One past the last line of the section whose header is at `header`.
   qsizetype SectionEnd(qsizetype header) const {
     qsizetype i = header + 1;
-    while (i < lines.size() && !SectionOf(lines[i])) ++i;
+    while (i < Size() && !SectionOf(Text(i))) ++i;
     return i;
   }
 
@@ -72,7 +134,7 @@ struct IniFile {
     const qsizetype end = SectionEnd(header);
     QString n, v;
     for (qsizetype i = header + 1; i < end; ++i) {
-      if (SplitEntry(lines[i], &n, &v) && n.compare(name, Qt::CaseInsensitive) == 0) return i;
+      if (SplitEntry(Text(i), &n, &v) && n.compare(name, Qt::CaseInsensitive) == 0) return i;
     }
     return -1;
   }
@@ -83,8 +145,19 @@ struct IniFile {
     const qsizetype at = FindValue(header, name);
     if (at < 0) return std::nullopt;
     QString n, v;
-    SplitEntry(lines[at], &n, &v);
+    SplitEntry(Text(at), &n, &v);
     return v;
+  }
+
+  // Gives the value line at `at` a new value; the name keeps its bytes and spelling.
+  void SetValue(qsizetype at, const QString& raw) {
+    Line& line = lines[static_cast<std::size_t>(at)];
+    // A byte '=' is never part of a longer UTF-8 sequence, so this is the name's end.
+    const qsizetype eq = line.bytes.indexOf('=');
+    QByteArray bytes = line.bytes.left(eq).trimmed();
+    bytes += '=';
+    bytes += raw.toUtf8();
+    line = MakeLine(std::move(bytes), std::move(line.end));
   }
 };
 
@@ -164,10 +237,10 @@ bool Rewrite(const QString& path, Change change) {
   lock.setStaleLockTime(10000);
   lock.tryLock(2000);
   IniFile ini = IniFile::Read(path);
-  if (!change(ini)) return false;
+  if (!ini.readable || !change(ini)) return false;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-  const QByteArray bytes = (ini.lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+  const QByteArray bytes = ini.Bytes();
   if (file.write(bytes) != bytes.size()) {
     file.cancelWriting();
     return false;
@@ -184,17 +257,18 @@ bool SetRaw(const QString& path, const QString& key, const QString& name, const 
   return Rewrite(path, [&](IniFile& ini) {
     qsizetype header = ini.FindSection(k);
     if (header < 0) {
-      ini.lines.append(QLatin1Char('[') + k + QLatin1Char(']'));
-      header = ini.lines.size() - 1;
+      ini.Append(QLatin1Char('[') + k + QLatin1Char(']'));
+      header = ini.Size() - 1;
     }
     const qsizetype at = ini.FindValue(header, name);
     if (at >= 0) {
-      // The value keeps the spelling of its name.
-      QString stored, old;
-      IniFile::SplitEntry(ini.lines[at], &stored, &old);
-      ini.lines[at] = stored + QLatin1Char('=') + raw;
+      ini.SetValue(at, raw);
     } else {
-      ini.lines.insert(ini.SectionEnd(header), name + QLatin1Char('=') + raw);
+      // After the section's last line that is not blank, so the blank lines that part
+      // sections stay between them.
+      qsizetype end = ini.SectionEnd(header);
+      while (end > header + 1 && ini.Text(end - 1).trimmed().isEmpty()) --end;
+      ini.Insert(end, name + QLatin1Char('=') + raw);
     }
     return true;
   });
@@ -231,7 +305,7 @@ bool Registry::CreateKey(const QString& key) {
   if (!StorableKey(k)) return false;
   if (KeyExists(k)) return true;
   return Rewrite(path_, [&](IniFile& ini) {
-    if (ini.FindSection(k) < 0) ini.lines.append(QLatin1Char('[') + k + QLatin1Char(']'));
+    if (ini.FindSection(k) < 0) ini.Append(QLatin1Char('[') + k + QLatin1Char(']'));
     return true;
   });
 }
@@ -256,7 +330,7 @@ std::vector<QString> Registry::ValueNames(const QString& key) const {
   const qsizetype end = ini.SectionEnd(header);
   QString n, v;
   for (qsizetype i = header + 1; i < end; ++i) {
-    if (IniFile::SplitEntry(ini.lines[i], &n, &v)) names.push_back(n);
+    if (IniFile::SplitEntry(ini.Text(i), &n, &v)) names.push_back(n);
   }
   return names;
 }
@@ -277,7 +351,7 @@ bool Registry::DeleteValue(const QString& key, const QString& name) {
     if (header < 0) return false;
     const qsizetype at = ini.FindValue(header, name);
     if (at < 0) return false;
-    ini.lines.removeAt(at);
+    ini.Remove(at);
     return true;
   });
 }

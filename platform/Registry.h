@@ -10,9 +10,11 @@
 //   Quillet="3.0|0.9"
 //
 // Every write reads the file again, changes the one value and replaces the file through
-// a temporary file and a rename, so a failed write leaves the old file as it was. A
-// missing, unreadable or malformed file reads as empty (a malformed line is skipped, a
-// value of the wrong type reads as absent); nothing here throws.
+// a temporary file and a rename, so a failed write leaves the old file as it was; every
+// other line keeps its bytes (also those that are not UTF-8), its line end and its place.
+// A missing, unreadable or malformed file reads as empty (a malformed line is skipped, a
+// value of the wrong type reads as absent), and a file that is there but cannot be read
+// is not written over; nothing here throws.
 #include <QString>
 
 #include <optional>

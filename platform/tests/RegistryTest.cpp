@@ -213,6 +213,51 @@ TEST_F(RegistryTest, AValueStoredAsItIsAlreadyIsNotWrittenAgain) {
   EXPECT_EQ(registry.ReadString(kVersionKey, QStringLiteral("Quillet")), QStringLiteral("3.0|0.9"));
 }
 
+// The logger writes its version at every start: the lines it does not change keep their
+// bytes (a Latin-1 text is no UTF-8), line ends, comments, blank lines and order.
+TEST_F(RegistryTest, WritesKeepEveryLineTheyDoNotChangeByteForByte) {
+  WriteFile(
+      "; written by hand\r\n"
+      "[Software\\Palvern\\Quillet]\r\n"
+      "HomepageAddress=\"http://caf\xe9.example/\"\r\n"
+      "Language = dword:1033\r\n"
+      "\r\n"
+      "[Software\\VB and VBA Program Settings\\Veltrin\\ApplicationVersion]\r\n"
+      "Zozurudez=\"1.0|0.1 \xff\xfe\"");
+  Registry registry(Path());
+  ASSERT_TRUE(registry.WriteString(kVersionKey, QStringLiteral("Quillet"), QStringLiteral("3.0|0.9")));
+  ASSERT_TRUE(registry.WriteInt(kQuilletKey, QStringLiteral("language"), 1042));
+  ASSERT_TRUE(registry.WriteString(kQuilletKey, QStringLiteral("Skin"), QStringLiteral("한")));
+  ASSERT_TRUE(registry.CreateKey(kQuilletKey + QStringLiteral("\\Settings")));
+  EXPECT_EQ(ReadFile(),
+            QByteArray("; written by hand\r\n"
+                       "[Software\\Palvern\\Quillet]\r\n"
+                       "HomepageAddress=\"http://caf\xe9.example/\"\r\n"
+                       "Language=dword:1042\r\n"
+                       "Skin=\"\xed\x95\x9c\"\r\n"
+                       "\r\n"
+                       "[Software\\VB and VBA Program Settings\\Veltrin\\ApplicationVersion]\r\n"
+                       "Zozurudez=\"1.0|0.1 \xff\xfe\"\r\n"
+                       "Quillet=\"3.0|0.9\"\r\n"
+                       "[Software\\Palvern\\Quillet\\Settings]\r\n"));
+  ASSERT_TRUE(registry.DeleteValue(kQuilletKey, QStringLiteral("Skin")));
+  EXPECT_TRUE(ReadFile().contains("Language=dword:1042\r\n\r\n[Software\\VB"));
+  EXPECT_TRUE(ReadFile().contains("HomepageAddress=\"http://caf\xe9.example/\"\r\n"));
+  EXPECT_EQ(registry.ReadString(kVersionKey, QStringLiteral("Quillet")), QStringLiteral("3.0|0.9"));
+}
+
+// A file that is there but is not read whole is not replaced by the one value written.
+TEST_F(RegistryTest, AFileThatCannotBeReadIsNotWrittenOver) {
+  // Too large to be ours: a sparse file, so that no disk time is spent on it.
+  WriteFile("[Software\\Palvern\\Quillet]\nLanguage=dword:1033\n");
+  ASSERT_TRUE(QFile::resize(Path(), 16 * 1024 * 1024 + 1));
+  const QByteArray before = ReadFile();
+  Registry registry(Path());
+  EXPECT_FALSE(registry.WriteInt(kQuilletKey, QStringLiteral("Language"), 1042));
+  EXPECT_FALSE(registry.CreateKey(kVersionKey));
+  EXPECT_TRUE(ReadFile() == before);
+}
+
 TEST_F(RegistryTest, CreateKeyMakesAnEmptyKeyOnce) {
   Registry registry(Path());
   ASSERT_TRUE(registry.CreateKey(QStringLiteral("\\") + kVersionKey + QStringLiteral("\\")));

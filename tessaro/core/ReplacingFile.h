@@ -2,6 +2,12 @@
 // A file written beside its target and renamed over it at the end: until Commit
 // succeeds, the file that was there stays as it was, and a save that fails part way
 // leaves nothing behind.
+//
+// A target that its user may not write is refused, as an open for writing would refuse
+// it. A writable target in a folder that takes no new file (no temporary file can be
+// made there) is written in place instead: then a save that fails part way cannot keep
+// the old file, and the target holds what was written before the failure (or stays as
+// it was when nothing was).
 #include <QString>
 #include <QStringView>
 
@@ -28,7 +34,7 @@ class ReplacingFile {
   void AppendUtf16(QStringView text);
 
   // Writes what is left, closes the file and renames it over the target; false when
-  // anything failed, the target then untouched.
+  // anything failed, the target then untouched (unless it was written in place).
   bool Commit();
 
  private:
@@ -36,10 +42,12 @@ class ReplacingFile {
   void Discard();
 
   QByteArray target_;
-  QByteArray temp_;
+  QByteArray temp_;  // empty when the target is written in place
   int fd_ = -1;
   std::vector<std::uint8_t> buffer_;
   std::size_t used_ = 0;
+  std::int64_t written_ = 0;  // bytes that went out to the file
+  bool truncate_ = false;     // an old file written in place, cut at the end of what was written
   bool failed_ = false;
 };
 

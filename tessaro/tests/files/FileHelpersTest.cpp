@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <array>
@@ -111,12 +112,14 @@ TEST_F(ReplacingFileTest, TheReplacedFileKeepsItsPermissions) {
 }
 
 TEST_F(ReplacingFileTest, ATargetThatCannotBeReplacedFailsAndLeavesNothing) {
+  // A folder cannot be opened for writing: refused before anything is made.
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("target.dat")));
   ReplacingFile file(Path());
-  ASSERT_TRUE(file.IsOpen());
+  EXPECT_FALSE(file.IsOpen());
   file.AppendUtf16(u"text");
   EXPECT_FALSE(file.Commit());
   EXPECT_TRUE(Files().isEmpty());
+  EXPECT_TRUE(QFileInfo(Path()).isDir());
   ReplacingFile nowhere(dir_.filePath(QStringLiteral("missing/target.dat")));
   EXPECT_FALSE(nowhere.IsOpen());
   EXPECT_FALSE(nowhere.Commit());
