@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev libgl-dev
+  # the toolkit's own texts (standard buttons, file dialogs) in the program's language
+  qt6-translations-l10n
   # GObject: the clip player waits on the media layer's stream signal
   libglib2.0-dev
   # Qt Multimedia needs these at run time, or a media player crashes when built

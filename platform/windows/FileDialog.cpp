@@ -82,8 +82,9 @@ bool CFileDialog::Accept(QString path) {
   if (open_ && (flags_ & OFN_FILEMUSTEXIST) != 0 && !info.isFile()) return false;
   if ((flags_ & OFN_PATHMUSTEXIST) != 0 && !info.absoluteDir().exists()) return false;
   if (!open_ && (flags_ & OFN_OVERWRITEPROMPT) != 0 && info.exists()) {
-    const QString text = info.fileName() + QStringLiteral(" already exists.\nDo you want to replace it?");
-    if (MessageBox(parent_, text, QStringLiteral("Save As"), MB_YESNO | MB_ICONWARNING) != IDYES) return false;
+    // The toolkit's own question, in its language.
+    const QString text = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName());
+    if (MessageBox(parent_, text, QFileDialog::tr("Save As"), MB_YESNO | MB_ICONWARNING) != IDYES) return false;
   }
   path_ = path;
   return true;
@@ -105,9 +106,12 @@ int CFileDialog::DoModal() {
   path_.clear();
   answered_ = false;
   QWidget* parentWidget = parent_ != nullptr ? parent_->Widget() : nullptr;
-  detail::CheckingFileDialog dialog(parentWidget, open_ ? QStringLiteral("Open") : QStringLiteral("Save As"),
+  detail::CheckingFileDialog dialog(parentWidget, open_ ? QFileDialog::tr("Open") : QFileDialog::tr("Save As"),
                                     [this](const QString& path) { return Accept(path); });
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // A filter's text names its pattern already ("VXK Files(*.vxk)"): it is shown as it
+  // stands, while the pattern added in the toolkit's form still selects the files.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);  // asked by Accept, through the modal hook
   dialog.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(open_ && (flags_ & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

@@ -56,7 +56,8 @@ class CFileDialog {
   const QString& InitialDir() const { return initialDir_; }
   const QString& DefaultExt() const { return defaultExt_; }
   CWnd* Parent() const { return parent_; }
-  // The filter in the toolkit's form, e.g. {"VXK Files(*.vxk) (*.vxk)", "All Files(*.*) (*)"}.
+  // The filter in the toolkit's form, e.g. {"VXK Files(*.vxk) (*.vxk)", "All Files(*.*) (*)"};
+  // the dialog lists each by its text alone ("VXK Files(*.vxk)").
   const QStringList& NameFilters() const { return nameFilters_; }
   // The dialog window while DoModal runs, else null.
   QFileDialog* Dialog() const { return dialog_; }

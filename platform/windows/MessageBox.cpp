@@ -9,6 +9,7 @@
 
 #include "platform/windows/GuiThread.h"
 #include "platform/windows/Static.h"
+#include "platform/windows/ToolkitLanguage.h"
 
 namespace platform {
 namespace {
@@ -27,18 +28,6 @@ std::vector<int> ButtonsOf(unsigned style) {
   }
 }
 
-QString ButtonText(int id) {
-  switch (id) {
-    case IDCANCEL: return QStringLiteral("Cancel");
-    case IDABORT: return QStringLiteral("Abort");
-    case IDRETRY: return QStringLiteral("Retry");
-    case IDIGNORE: return QStringLiteral("Ignore");
-    case IDYES: return QStringLiteral("Yes");
-    case IDNO: return QStringLiteral("No");
-    default: return QStringLiteral("OK");
-  }
-}
-
 DialogTemplate MakeTemplate(const QString& caption, const std::vector<int>& buttons, bool closable) {
   DialogTemplate t;
   t.caption = caption;
@@ -48,7 +37,7 @@ DialogTemplate MakeTemplate(const QString& caption, const std::vector<int>& butt
   t.controls.push_back({kTextId, ControlKind::Label, {}});
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     t.controls.push_back({buttons[i], i == 0 ? ControlKind::DefPushButton : ControlKind::PushButton, {},
-                          ButtonText(buttons[i])});
+                          StandardButtonText(buttons[i])});
   }
   return t;
 }

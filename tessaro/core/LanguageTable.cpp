@@ -7,6 +7,7 @@
 
 #include "tessaro/core/ListLoading.h"
 #include "tessaro/core/TessaroApp.h"
+#include "tessaro/core/WindowsHalf.h"
 
 namespace tessaro {
 
@@ -62,6 +63,7 @@ int CTessaroApp::LoadResourceString(QString folder, int languageId) {
   });
   table->Index();
   InstallTable(std::move(table));
+  if (WindowsHalf* half = RegisteredWindowsHalf()) half->LanguageLoaded(languageId);
   return result;
 }
 

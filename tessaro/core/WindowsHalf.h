@@ -15,6 +15,8 @@ class WindowsHalf {
   // Null when the process has no QApplication.
   virtual MessageService* MessageServiceForProcess() = 0;
   virtual DialogFactory* DialogFactoryForProcess() = 0;
+  // The string table of `languageId` has just been loaded: the toolkit's own texts follow.
+  virtual void LanguageLoaded(int languageId) = 0;
 };
 
 void RegisterWindowsHalf(WindowsHalf* half);

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 
+#include "platform/windows/GuiThread.h"
+#include "platform/windows/ToolkitLanguage.h"
 #include "tessaro/comm/dialogs/MirelLoadDlg.h"
 #include "tessaro/comm/dialogs/TarnLoadDlg.h"
 #include "tessaro/controls/MessageBoxService.h"
 #include "tessaro/controls/MyMsgDlg.h"
+#include "tessaro/core/TessaroApp.h"
 #include "tessaro/core/WindowsHalf.h"
 #include "tessaro/dialogs/CameraDlg.h"
 #include "tessaro/dialogs/DragFormulaDlg.h"
@@ -236,7 +239,24 @@ class WidgetsWindowsHalf final : public WindowsHalf {
   }
   DialogFactory* DialogFactoryForProcess() override { return HasApplication() ? &TheDialogFactory() : nullptr; }
 
+  void LanguageLoaded(int languageId) override {
+    if (!HasApplication() || !platform::IsGuiThread()) return;
+    platform::SetToolkitLanguage(LocaleOfLanguage(languageId));
+    // The table's own texts of the shared buttons stand over the toolkit's.
+    platform::SetStandardButtonText(platform::IDOK, TheApp().GetResourceString(3, 0, 0, QString()));
+    platform::SetStandardButtonText(platform::IDCANCEL, TheApp().GetResourceString(3, 0, 1, QString()));
+  }
+
  private:
+  // By the primary language of the id, as the language list writes it (0x0412 Korean);
+  // a language without the toolkit's translations keeps its English texts.
+  static QLocale LocaleOfLanguage(int languageId) {
+    switch (languageId & 0x3FF) {
+      case 0x12: return QLocale(QLocale::Korean, QLocale::SouthKorea);
+      default: return QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+  }
+
   static bool HasApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 };
 

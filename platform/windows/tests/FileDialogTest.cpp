@@ -1,9 +1,11 @@
 // Open and save dialogs: filters in the toolkit's form, answers through the test hook, the
 // flags' checks, the overwrite question through the modal hook, and a name typed into the
 // real window.
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -43,6 +45,62 @@ class FileDialogFixture : public ::testing::Test {
   }
   QTemporaryDir dir_;
 };
+
+// The names the dialog lists in its folder, as a user sees them.
+QStringList Listed(QFileDialog* window) {
+  auto* list = window->findChild<QListView*>(QStringLiteral("listView"));
+  if (list == nullptr || list->model() == nullptr) return {};
+  QStringList names;
+  const QModelIndex folder = list->rootIndex();
+  for (int row = 0; row < list->model()->rowCount(folder); ++row)
+    names << list->model()->index(row, 0, folder).data().toString();
+  names.sort();
+  return names;
+}
+
+// Each filter is listed by its text as it stands, once, and still selects by its pattern.
+TEST_F(FileDialogFixture, FiltersAreListedByTheirTextAndSelectByTheirPattern) {
+  Touch("run.avi");
+  Touch("clip.AVI");
+  Touch("picture.bmp");
+  Touch("notes");
+  struct Case {
+    const char* filter;
+    QStringList shown;
+    QList<QStringList> listed;  // by filter, in order
+  };
+  const Case cases[] = {
+      {"AVI Files(*.avi)|*.avi||", {QStringLiteral("AVI Files(*.avi)")}, {{"clip.AVI", "run.avi"}}},
+      {"all file(s)(*.BMP)|*.bmp||", {QStringLiteral("all file(s)(*.BMP)")}, {{"picture.bmp"}}},
+      {"VXK Files(*.vxk)|*.vxk|All Files(*.*)|*.*||",
+       {QStringLiteral("VXK Files(*.vxk)"), QStringLiteral("All Files(*.*)")},
+       {{}, {"clip.AVI", "notes", "picture.bmp", "run.avi"}}},
+      {"Pictures|*.bmp;*.avi|", {QStringLiteral("Pictures")}, {{"clip.AVI", "picture.bmp", "run.avi"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    ScopedFileDialogHook hook([&](CFileDialog& d) {
+      QFileDialog* window = d.Dialog();
+      window->setDirectory(dir_.path());
+      auto* types = window->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      ASSERT_NE(types, nullptr);
+      QStringList shown;
+      for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+      EXPECT_EQ(shown, c.shown);
+      for (int i = 0; i < c.listed.size(); ++i) {
+        types->setCurrentIndex(i);
+        emit types->activated(i);  // as a user's choice in the list
+        QStringList expected = c.listed[i];
+        expected.sort();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Listed(window) == expected; }, 5000))
+            << "filter " << i << " lists " << Listed(window).join(QLatin1Char(' ')).toStdString();
+      }
+      d.Cancel();
+    });
+    CFileDialog dialog(true, {}, {}, 0, QString::fromUtf8(c.filter));
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  }
+}
 
 TEST_F(FileDialogFixture, TheHookSeesTheDialogAndAnswersIt) {
   CWnd owner;

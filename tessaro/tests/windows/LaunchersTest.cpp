@@ -1,6 +1,8 @@
 // The dialog launchers behind the exports, against a factory that runs no window: what
 // each hands over, what it copies back and when, and what it gives when the dialog is
 // cancelled, not built, or fails.
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -10,12 +12,14 @@
 #include <thread>
 
 #include "platform/SharedWord.h"
+#include "platform/windows/ToolkitLanguage.h"
 #include "tessaro/BusyFlag.h"
 #include "tessaro/Tessaro.h"
 #include "tessaro/core/TessaroApp.h"
 #include "tessaro/tests/core/FakeMessages.h"
 #include "tessaro/tests/windows/FakeDialogs.h"
 #include "tools/testsupport/FakeSerialPort.h"
+#include "tools/testsupport/TestFiles.h"
 
 namespace tessaro::test {
 namespace {
@@ -377,6 +381,54 @@ TEST_F(LibraryLaunchersTest, ChangeLanguageReloadsAndRelabelsOnlyOnAChange) {
   QString text;
   ASSERT_EQ(MyGetResourceString(&text, 0, 2, 0x800, QString()), 1);
   EXPECT_NE(text, QStringLiteral("No Sensor"));  // the Korean table is in
+}
+
+// The toolkit's own texts (message-box buttons, file dialogs) as the library's language
+// makes them: at the start, after the language dialog, after a reload by the host.
+TEST_F(LibraryLaunchersTest, TheToolkitsTextsFollowTheLanguage) {
+  struct Shown {
+    QString yes, ok, open;
+    bool operator==(const Shown&) const = default;
+  };
+  const auto shown = [] {
+    return Shown{platform::StandardButtonText(platform::IDYES), platform::StandardButtonText(IDOK),
+                 QFileDialog::tr("Open")};
+  };
+  const Shown english{QStringLiteral("Yes"), QStringLiteral("OK"), QStringLiteral("Open")};
+  const Shown korean{QStringLiteral("예"), QStringLiteral("확인"), QStringLiteral("열기")};
+  const auto print = [](const Shown& s) { return (s.yes + ' ' + s.ok + ' ' + s.open).toStdString(); };
+  EXPECT_EQ(shown(), english) << print(shown());
+
+  dialogs_.answer = IDOK;
+  for (const int language : {1042, 1033, 1042}) {
+    dialogs_.chooseLanguage = [language](LanguageDialogFields& f) { f.LanguageId = language; };
+    ASSERT_EQ(MyChangeLanguage(nullptr), 1);
+    EXPECT_EQ(shown(), language == 1042 ? korean : english) << language << ": " << print(shown());
+  }
+
+  // The start chooses it too.
+  MyFreeTessaro();
+  MySetLibraryBuffer(&buffer_);
+  ASSERT_EQ(MyInitialTessaro(QStringLiteral(VELTRIN_ROOT_DIR), 1033), 1);
+  EXPECT_EQ(shown(), english) << print(shown());
+  MyFreeTessaro();
+  MySetLibraryBuffer(&buffer_);
+  ASSERT_EQ(MyInitialTessaro(QStringLiteral(VELTRIN_ROOT_DIR), 1042), 1);
+  EXPECT_EQ(shown(), korean) << print(shown());
+
+  // A table's own OK stands over the toolkit's; without one the toolkit's is shown.
+  QTemporaryDir folder;
+  testsupport::WriteUtf16File(folder.filePath(QStringLiteral("1042.ymq")),
+                              QStringLiteral("\uFEFFtable\r\n03000000=\"Fine\"\r\n"));
+  ASSERT_EQ(MyLoadResourceString(folder.path(), 1042), 1);
+  EXPECT_EQ(shown(), (Shown{korean.yes, QStringLiteral("Fine"), korean.open})) << print(shown());
+  testsupport::WriteUtf16File(folder.filePath(QStringLiteral("1042.ymq")),
+                              QStringLiteral("\uFEFFtable\r\n01000000=\"x\"\r\n"));
+  ASSERT_EQ(MyLoadResourceString(folder.path(), 1042), 1);
+  EXPECT_EQ(shown(), korean) << print(shown());
+
+  ASSERT_EQ(MyLoadResourceString(QStringLiteral(VELTRIN_ROOT_DIR "/Config/Lang/Default"), 1033), 1);
+  EXPECT_EQ(shown(), english) << print(shown());
 }
 
 TEST_F(LibraryLaunchersTest, ModelessLaunchersShowTheirWindow) {
