@@ -1,15 +1,33 @@
 // The logger as a person starts it: the installed program with the real library and no
-// device, on a virtual X server of its own, with its own registry and lock folder.
+// device, on a virtual X server of its own, with its own registry and lock folder. Each
+// figure is taken beside the same figure of a bare program, alternately, so that the load
+// of a shared machine meets both alike; the goal holds the median of the pairs' ratios.
 //
 // BM_IdleLoggerAgainstBareLoops: once its window runs (the device connection dialog
 // answered with Escape), the logger's processor time over a stretch of idling against
 // bare loops beside it that only sleep the pauses of its threads, one loop a thread.
+// Goal: at most 1.2 times the loops'.
 //
 // BM_FirstWindowAgainstBareQtProgram: the time from the start of the program to its
-// first mapped window, the median of five starts, against the same for a bare Qt
-// Widgets program that maps one empty window.
+// first mapped window. The logger's first window is its device connection dialog, shown
+// after its library has started, its frame has been built, the library's threads and
+// hidden windows have started, the first experiment has been added and 100 ms have been
+// waited; the floor beside it is a bare program that links the same Qt modules and
+// libraries, waits the same 100 ms and then maps a dialog (BareQtWindow.cpp). Goal: at
+// most 1.25 times the bare dialog's time, the median of nine pairs.
 //
-// Without a virtual X server (Xvfb) or the built programs both report an error and end.
+// BM_ResidentAfterFullRun: the logger's resident memory after a full run (four sensors
+// x 65,536 samples at the interface's fastest interval for all channels; LoggerFullRun.cpp
+// says how the run is driven) against a bare Qt program that links the same libraries and
+// shows a window of the logger's size, plus the sample records the run wrote: each
+// sample is held three times, in the interface's channel buffer, in the live array and in
+// the experiment's array. Goal: at most 1.25 times that, the median of three pairs. The
+// logger runs in a driver program that starts it as the program does: no device of the
+// system delivers 65,536 samples through the windows a person can drive (the device
+// manager's page stops at 50,000, and an interface carries four sensors at most), so the
+// driver sets the run as the device manager would and clicks Start itself.
+//
+// Without a virtual X server (Xvfb) or the built programs each reports an error and ends.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <stdlib.h>
@@ -19,12 +37,15 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/Descendants.h"
+#include "bench/Goal.h"
 #include "bench/VirtualDisplay.h"
 
 namespace {
@@ -210,18 +231,19 @@ void BM_IdleLoggerAgainstBareLoops(benchmark::State& state) {
   const double wall = static_cast<double>(window.count()) * static_cast<double>(state.iterations());
   state.counters["logger_cpu_pct"] = 100.0 * logger / wall;
   state.counters["bare_cpu_pct"] = 100.0 * bare / wall;
-  state.counters["ratio"] = bare > 0 ? logger / bare : 0.0;
+  bench::ReportGoal(state, "idle logger's processor time / bare loops'", bare > 0 ? logger / bare : 0.0,
+                    bench::Goal::kAtMost, 1.2);
 }
 BENCHMARK(BM_IdleLoggerAgainstBareLoops)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Milliseconds from the start of `program` to its first mapped window; negative when
 // none showed within the limit. The program is ended at once after.
-double MsToFirstWindow(const char* program, const Scratch& scratch, bench::WindowWatch& watch,
-                       const std::string& display, const std::vector<pid_t>& keep) {
+double MsToFirstWindow(const char* program, const QStringList& args, const Scratch& scratch,
+                       bench::WindowWatch& watch, const std::string& display, const std::vector<pid_t>& keep) {
   ChildProcess child;
   watch.Drain();
   const auto start = Clock::now();
-  if (!child.Start(QString::fromUtf8(program), {}, scratch.Environment(display), kQuiet)) return -1;
+  if (!child.Start(QString::fromUtf8(program), args, scratch.Environment(display), kQuiet)) return -1;
   const auto map = watch.NextMap(child.Pid(), start + 60s);
   child.Stop(10s);
   bench::EndOrphans(keep);
@@ -229,11 +251,8 @@ double MsToFirstWindow(const char* program, const Scratch& scratch, bench::Windo
   return std::chrono::duration<double, std::milli>(map->When - start).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n == 0 ? 0.0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+// The bare program's first window: a dialog after the logger's 100 ms wait.
+const QStringList kBareDialog{QStringLiteral("--dialog-after"), QStringLiteral("100")};
 
 void BM_FirstWindowAgainstBareQtProgram(benchmark::State& state) {
   Stage stage;
@@ -253,12 +272,11 @@ void BM_FirstWindowAgainstBareQtProgram(benchmark::State& state) {
   bool failed = false;
   for (auto _ : state) {
     // One start each first, so that both find their files in the page cache.
-    failed = MsToFirstWindow(QUILLET_PROGRAM, scratch, watch, display.Name(), keep) < 0 ||
-             MsToFirstWindow(BARE_QT_WINDOW, scratch, watch, display.Name(), keep) < 0;
-    // Alternated, so that a change of the machine's load meets both alike.
+    failed = MsToFirstWindow(QUILLET_PROGRAM, {}, scratch, watch, display.Name(), keep) < 0 ||
+             MsToFirstWindow(BARE_QT_WINDOW, kBareDialog, scratch, watch, display.Name(), keep) < 0;
     for (int i = 0; i < starts && !failed; ++i) {
-      logger.push_back(MsToFirstWindow(QUILLET_PROGRAM, scratch, watch, display.Name(), keep));
-      bare.push_back(MsToFirstWindow(BARE_QT_WINDOW, scratch, watch, display.Name(), keep));
+      logger.push_back(MsToFirstWindow(QUILLET_PROGRAM, {}, scratch, watch, display.Name(), keep));
+      bare.push_back(MsToFirstWindow(BARE_QT_WINDOW, kBareDialog, scratch, watch, display.Name(), keep));
       failed = logger.back() < 0 || bare.back() < 0;
     }
   }
@@ -266,13 +284,90 @@ void BM_FirstWindowAgainstBareQtProgram(benchmark::State& state) {
     state.SkipWithError("a program's window did not show");
     return;
   }
-  const double loggerMs = Median(logger);
-  const double bareMs = Median(bare);
-  state.counters["logger_ms"] = loggerMs;
-  state.counters["bare_ms"] = bareMs;
-  state.counters["ratio"] = bareMs > 0 ? loggerMs / bareMs : 0.0;
+  state.counters["logger_ms"] = bench::Median(logger);
+  state.counters["bare_ms"] = bench::Median(bare);
+  bench::ReportGoal(state, "first window / bare dialog's after 100 ms", bench::MedianRatio(logger, bare),
+                    bench::Goal::kAtMost, 1.25);
 }
-BENCHMARK(BM_FirstWindowAgainstBareQtProgram)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FirstWindowAgainstBareQtProgram)->Arg(9)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Resident bytes of a running process; negative when they cannot be read.
+double ResidentBytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return 1024.0 * std::stod(line.substr(6));
+  }
+  return -1;
+}
+
+// Memory of both settles before it is read: the last paint and what follows it.
+constexpr auto kSettle = 1s;
+
+// The logger's resident bytes after its full run and the bytes of sample records the run
+// wrote (three copies of each sample: channel buffer, live array, experiment array).
+bool LoggerAfterFullRun(const Scratch& scratch, const std::string& display, double* resident, double* samples) {
+  ChildProcess driver;
+  if (!driver.Start(QStringLiteral(LOGGER_FULL_RUN), {}, scratch.Environment(display))) return false;
+  if (!driver.WaitForOutputLines(1, 180s)) return false;
+  std::istringstream line(driver.Output().toStdString());
+  std::string word;
+  long long sets = 0, channels = 0, recordBytes = 0;
+  if (!(line >> word >> sets >> channels >> recordBytes) || word != "ran") return false;
+  std::this_thread::sleep_for(kSettle);
+  *resident = ResidentBytes(driver.Pid());
+  *samples = 3.0 * static_cast<double>(sets * channels * recordBytes);
+  driver.Stop(30s);
+  return *resident > 0;
+}
+
+double BareResident(const Scratch& scratch, bench::WindowWatch& watch, const std::string& display) {
+  ChildProcess bare;
+  watch.Drain();
+  if (!bare.Start(QStringLiteral(BARE_QT_WINDOW), {}, scratch.Environment(display), kQuiet)) return -1;
+  if (!watch.NextMap(bare.Pid(), Clock::now() + 60s)) return -1;
+  std::this_thread::sleep_for(kSettle);
+  const double resident = ResidentBytes(bare.Pid());
+  bare.Stop(10s);
+  return resident;
+}
+
+void BM_ResidentAfterFullRun(benchmark::State& state) {
+  Stage stage;
+  if (!stage.Ready(state, {LOGGER_FULL_RUN, BARE_QT_WINDOW})) return;
+  const std::vector<pid_t> keep{stage.Display.Pid()};
+  const int pairs = static_cast<int>(state.range(0));
+  std::vector<double> logger, floor, loggerMb, bareMb;
+  double samplesMb = 0;
+  bool failed = false;
+  for (auto _ : state) {
+    for (int i = 0; i < pairs && !failed; ++i) {
+      const Scratch scratch;
+      double resident = 0, samples = 0;
+      failed = !scratch.Ok() || !LoggerAfterFullRun(scratch, stage.Display.Name(), &resident, &samples);
+      bench::EndOrphans(keep);
+      const double bare = failed ? -1 : BareResident(scratch, stage.Watch, stage.Display.Name());
+      bench::EndOrphans(keep);
+      failed = failed || bare < 0;
+      if (failed) break;
+      logger.push_back(resident);
+      floor.push_back(bare + samples);
+      loggerMb.push_back(resident / 1e6);
+      bareMb.push_back(bare / 1e6);
+      samplesMb = samples / 1e6;
+    }
+  }
+  if (failed) {
+    state.SkipWithError("the full run or the bare program failed, or their memory could not be read");
+    return;
+  }
+  state.counters["logger_MB"] = bench::Median(loggerMb);
+  state.counters["bare_MB"] = bench::Median(bareMb);
+  state.counters["samples_MB"] = samplesMb;
+  bench::ReportGoal(state, "resident after a full run / bare program's + samples", bench::MedianRatio(logger, floor),
+                    bench::Goal::kAtMost, 1.25);
+}
+BENCHMARK(BM_ResidentAfterFullRun)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

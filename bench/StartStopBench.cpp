@@ -1,33 +1,34 @@
 // Library start and stop from the authored configuration folder of the build's root.
-// Goals: a start under 100 ms, and resident memory after the start no more than 16 MB
-// above the sample arrays that the start allocates.
+//
+// BM_LibraryStart: MyInitialTessaro alone (the five lists read, the live record, the store
+// and the seven device records built, the 56 sample arrays allocated), the median of the
+// starts. Goal: at most 100 ms.
+//
+// BM_LibraryStartAndStop: a start and the MyFreeTessaro after it, in Korean; no goal.
+//
+// The memory that the logger holds is measured after a full run, in the logger's process
+// (bench_logger_process, BM_ResidentAfterFullRun): the start alone touches none of its
+// sample arrays.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
-#include <cstdio>
-#include <fstream>
-#include <string>
+#include <vector>
 
+#include "bench/Goal.h"
 #include "tessaro/Tessaro.h"
 
 namespace {
 
-long ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * 4096;
-}
-
-constexpr double kSampleArrayBytes = 56.0 * tessaro::kSampleArrayLength * sizeof(tessaro::SampleRecord);
-
 void BM_LibraryStart(benchmark::State& state) {
   const QString root = QStringLiteral(VELTRIN_ROOT_DIR);
   tessaro::LibraryBuffer buffer;
+  std::vector<double> ms;
   for (auto _ : state) {
     MySetLibraryBuffer(&buffer);
-    if (MyInitialTessaro(root, 1033) != 1) {
+    int started = 0;
+    ms.push_back(bench::TimedMs([&] { started = MyInitialTessaro(root, 1033); }));
+    if (started != 1) {
       state.SkipWithError("the library did not start from the build's root");
       break;
     }
@@ -35,6 +36,7 @@ void BM_LibraryStart(benchmark::State& state) {
     MyFreeTessaro();
     state.ResumeTiming();
   }
+  bench::ReportGoal(state, "library start, ms", bench::Median(ms), bench::Goal::kAtMost, 100);
 }
 BENCHMARK(BM_LibraryStart)->Unit(benchmark::kMillisecond);
 
@@ -48,24 +50,6 @@ void BM_LibraryStartAndStop(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LibraryStartAndStop)->Unit(benchmark::kMillisecond);
-
-// Resident memory that one start adds, against the sample arrays' size.
-void BM_ResidentAfterStart(benchmark::State& state) {
-  const QString root = QStringLiteral(VELTRIN_ROOT_DIR);
-  tessaro::LibraryBuffer buffer;
-  double added = 0;
-  for (auto _ : state) {
-    const long before = ResidentBytes();
-    MySetLibraryBuffer(&buffer);
-    MyInitialTessaro(root, 1033);
-    added = static_cast<double>(ResidentBytes() - before);
-    MyFreeTessaro();
-  }
-  state.counters["added_MB"] = added / 1e6;
-  state.counters["sample_arrays_MB"] = kSampleArrayBytes / 1e6;
-  state.counters["over_arrays_MB"] = (added - kSampleArrayBytes) / 1e6;
-}
-BENCHMARK(BM_ResidentAfterStart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 // shown; at the end the library freed (not by a second instance).
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,6 +51,13 @@ class CQuilletApp {
   CMainFrame::WorkerFactory MakeWorker;
   QString LockFolder = SingleInstance::DefaultFolder();
   QLocale SystemLocale = QLocale::system();
+  // Runs a program with the given environment to its end; called on a thread of its own.
+  using ProgramRun = std::function<void(const QString& program, const QStringList& environment)>;
+  ProgramRun RunProgram = SpawnAndReap;
+
+  // Starts the program and waits for its end, which it reaps; a program that cannot be
+  // started is ignored.
+  static void SpawnAndReap(const QString& program, const QStringList& environment);
 
  private:
   CMyGlobal& global_;

@@ -1,9 +1,13 @@
 // The logger as processes: a second start brings the first forward and ends touching
 // nothing, a killed logger's lock blocks nothing, a lock folder that cannot be used fails
-// nothing, the announcer is the one in the program folder, and a start that cannot start
-// the library ends with an error status.
+// nothing, the announcer is the one in the program folder and its launch is not waited
+// for, and a start that cannot start the library ends with an error status.
 
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <memory>
+#include <mutex>
 
 #include "platform/windows/MessageBox.h"
 #include "quillet/tests/LoggerFixture.h"
@@ -122,6 +126,36 @@ TEST_F(InstanceTest, TheAnnouncerIsTheProgramFoldersOwn) {
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(marks + QStringLiteral("/program")); }));
   EXPECT_FALSE(QFile::exists(marks + QStringLiteral("/path")));
   EXPECT_FALSE(QFile::exists(marks + QStringLiteral("/cwd")));
+}
+
+TEST_F(InstanceTest, TheStartGoesOnWhileTheAnnouncerIsLaunched) {
+  // A launch that takes until the test lets it go; shared with its thread, which may
+  // outlive the test's frame by a moment.
+  struct Launch {
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    QString program;
+    std::atomic<bool> done{false};
+  };
+  const auto launch = std::make_shared<Launch>();
+  MakeApp().RunProgram = [launch](const QString& program, const QStringList&) {
+    std::unique_lock<std::mutex> hold(launch->lock);
+    launch->released.wait_for(hold, 20s, [&] { return launch->release; });
+    launch->program = program;
+    launch->done = true;
+  };
+  ASSERT_TRUE(app_->InitInstance());
+  EXPECT_FALSE(launch->done) << "the start waited for the announcer's launch";
+  EXPECT_TRUE(app_->MainFrame()->Widget()->isVisible());
+  {
+    const std::lock_guard<std::mutex> hold(launch->lock);
+    launch->release = true;
+  }
+  launch->released.notify_all();
+  ASSERT_TRUE(WaitFor([&] { return launch->done.load(); }));
+  const std::lock_guard<std::mutex> hold(launch->lock);
+  EXPECT_EQ(launch->program, program_ + QStringLiteral("/zozurudez"));
 }
 
 TEST_F(InstanceTest, AProgramThatCannotStartTheLibraryEndsWithAnErrorLine) {

@@ -336,14 +336,7 @@ int CTessaroApp::AddExperiment(int stopCount, QString name) {
   e->StopCount = stopCount;
   e->ArrayCount = kExperimentArrayCount;
   e->SampleArrays.reserve(kExperimentArrayCount);
-  for (int j = 0; j < kExperimentArrayCount; ++j) {
-    SampleRecord* array = AllocateSampleArray(true);
-    e->SampleArrays.push_back(array);
-    for (int i = 0; i < kSampleArrayLength; ++i) {
-      array[i].Valid = 1;
-      array[i].Index = i;
-    }
-  }
+  for (int j = 0; j < kExperimentArrayCount; ++j) e->SampleArrays.push_back(AllocateNumberedSampleArray());
   store.Experiments.push_back(e.get());
   e.release();
   PublishCount(buffer_->ExperimentCount, store.Experiments);

@@ -22,6 +22,10 @@ inline SampleRecord* AllocateSampleArray(bool /*clear*/) {
   return static_cast<SampleRecord*>(p);
 }
 
+// An array whose records are numbered as an experiment's start: each valid (1), its index
+// its position, its values zero. Freed with FreeSampleArray.
+SampleRecord* AllocateNumberedSampleArray();
+
 inline void FreeSampleArray(SampleRecord* array) {
   if (array != nullptr) ::munmap(array, kSampleArrayBytes);
 }

@@ -42,6 +42,36 @@ TEST_F(ExperimentStoreTest, AddExperimentBuildsTheRecordAndItsEightArrays) {
   EXPECT_EQ(buffer_.ExperimentCount, 2);
 }
 
+// The arrays start alike but share nothing: what is written into one record (a sample, a
+// loaded file's index) shows in no other array, of this experiment, of another, or of one
+// added later.
+TEST_F(ExperimentStoreTest, WritesStayInTheirOwnArray) {
+  ASSERT_EQ(MyAddExperiment(10, QStringLiteral("First")), 0);
+  ASSERT_EQ(MyAddExperiment(10, QStringLiteral("Second")), 1);
+  Experiment& first = Exp(0);
+  for (int i : {0, 4097, kSampleArrayLength - 1}) {
+    first.SampleArrays[2][i].Value = 2.5f;
+    first.SampleArrays[2][i].Index = -i;
+    first.SampleArrays[2][i].Valid = 0;
+  }
+  ASSERT_EQ(MyAddExperiment(10, QStringLiteral("Third")), 2);
+  for (int e = 0; e < 3; ++e) {
+    for (int a = 0; a < kExperimentArrayCount; ++a) {
+      if (e == 0 && a == 2) continue;
+      SCOPED_TRACE(testing::Message() << "experiment " << e << " array " << a);
+      const SampleRecord* array = Exp(e).SampleArrays[static_cast<std::size_t>(a)];
+      for (int i : {0, 4097, kSampleArrayLength - 1}) {
+        EXPECT_EQ(array[i].Valid, 1);
+        EXPECT_EQ(array[i].Index, i);
+        EXPECT_EQ(array[i].Value, 0.0f);
+      }
+    }
+  }
+  EXPECT_EQ(first.SampleArrays[2][4097].Value, 2.5f);
+  EXPECT_EQ(first.SampleArrays[2][4097].Index, -4097);
+  EXPECT_EQ(first.SampleArrays[2][4098].Index, 4098);
+}
+
 struct IdCase {
   const char* name;
   int adds;
