@@ -1,14 +1,22 @@
 #include "quillet/CurveColumns.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace quillet {
+
+namespace {
+
+// Runs shorter than two blocks are scanned whole.
+constexpr std::int64_t kShortRun = 2 << SampleSummary::kBlockShift[0];
+// How far ahead of a column its records are asked for.
+constexpr std::ptrdiff_t kAhead = 8192;
+
+}  // namespace
 
 const std::vector<CurveColumns::Column>& CurveColumns::Update(std::int64_t start, double left, double step,
                                                               std::int64_t first, std::int64_t last,
                                                               const tessaro::SampleRecord* samples,
-                                                              const SampleSummary* summary) {
+                                                              SampleSummary* summary) {
   const unsigned stamp = summary != nullptr ? summary->Stamp() : 0;
   const bool same = start == start_ && left == left_ && step == step_ && first == first_ && samples == samples_ &&
                     summary == summary_ && stamp == stamp_ && last >= last_;
@@ -21,23 +29,45 @@ const std::vector<CurveColumns::Column>& CurveColumns::Update(std::int64_t start
   start_ = start, left_ = left, step_ = step, first_ = first, last_ = last;
   samples_ = samples, summary_ = summary, stamp_ = stamp;
   auto x = [&](std::int64_t n) { return static_cast<int>(left + step * static_cast<double>(n - start)); };
+  const double inverse = 1.0 / step;
+  const char* ahead = nullptr;
+  const char* const end = reinterpret_cast<const char*>(samples + last + 1);
   for (std::int64_t n = columns_.empty() ? first : columns_.back().Last + 1; n <= last;) {
     Column c{};
     c.X = x(n);
     c.First = n;
-    // The column's last sample, from the inverse of the map and checked against it.
-    std::int64_t m = start + static_cast<std::int64_t>(std::ceil((c.X + 1 - left) / step)) - 1;
-    m = std::clamp(m, n, last);
+    // The column's last sample, from the inverse of the map (rounded up) and checked
+    // against the map itself.
+    const double to = (c.X + 1 - left) * inverse;
+    std::int64_t m = static_cast<std::int64_t>(to);
+    m += static_cast<double>(m) < to ? 1 : 0;
+    m = std::clamp(start + m - 1, n, last);
     while (m > n && x(m) > c.X) --m;
     while (m < last && x(m + 1) <= c.X) ++m;
     c.Last = m;
-    // The next column's first and last samples, which its extent reads, on their way
-    // while this one is worked out: the records seldom are in the cache.
-    __builtin_prefetch(&samples[std::min(m + 1, last)]);
-    __builtin_prefetch(&samples[std::min(2 * m - n + 1, last)]);
-    if (m > n) {
-      c.Extent = summary != nullptr ? summary->Of(samples, static_cast<int>(n), static_cast<int>(m))
-                                    : SampleSummary::Scan(samples, static_cast<int>(n), static_cast<int>(m));
+    if (m - n < kShortRun) {
+      // A short run is scanned whole, which costs less than putting it together from the
+      // summary's blocks and the samples around them. Such runs read every record: those
+      // some columns on are asked for now, as they seldom are in the cache and a
+      // column's work is too short to wait for memory.
+      if (ahead == nullptr) ahead = reinterpret_cast<const char*>(samples + n);
+      for (const char* want = std::min(end, reinterpret_cast<const char*>(samples + m + 1) + kAhead); ahead < want;
+           ahead += 64) {
+        __builtin_prefetch(ahead);
+      }
+      if (m > n) c.Extent = SampleSummary::Scan(samples, static_cast<int>(n), static_cast<int>(m));
+    } else {
+      // The next column's first and last records, which its extent reads, on their way.
+      __builtin_prefetch(&samples[std::min(m + 1, last)]);
+      __builtin_prefetch(&samples[std::min(2 * m - n + 1, last)]);
+      if (summary == nullptr) {
+        c.Extent = SampleSummary::Scan(samples, static_cast<int>(n), static_cast<int>(m));
+      } else {
+        // The blocks are taken in as far as a run needs them, with the records it reads:
+        // a paint that needs none (short runs) builds none.
+        if (summary->Covered() <= m) summary->Extend(samples, static_cast<int>(m + 1));
+        c.Extent = summary->Of(samples, static_cast<int>(n), static_cast<int>(m));
+      }
     }
     c.LastValue = samples[m].Value;
     if (m < last) c.NextValue = samples[m + 1].Value;

@@ -22,10 +22,12 @@ class CurveColumns {
   };
 
   // The columns of samples first .. last, sample n on the column trunc(left + step ×
-  // (n − start)); the summary, when there is one, summarises `samples`.
+  // (n − start)); the summary, when there is one, summarises `samples`, and is extended
+  // as far as the columns use its blocks (runs of two blocks or more), never beyond
+  // sample `last`.
   const std::vector<Column>& Update(std::int64_t start, double left, double step, std::int64_t first,
                                     std::int64_t last, const tessaro::SampleRecord* samples,
-                                    const SampleSummary* summary);
+                                    SampleSummary* summary);
 
  private:
   std::int64_t start_ = 0, first_ = 0, last_ = -1;

@@ -64,6 +64,8 @@ unsigned MarkedOf(const std::uint8_t* marks) {
 }
 
 constexpr int kPatternColumns = 6;
+// The rises kept in a table, either way.
+constexpr std::size_t kNearRise = 2048;
 constexpr int kPatternFirstColumn = -2;
 
 }  // namespace
@@ -104,7 +106,14 @@ void CurveRaster::Mark(int x, int top, int bottom, std::uint8_t mark) {
   marked.first = std::min(marked.first, top);
   marked.second = std::max(marked.second, bottom);
   std::uint8_t* column = columns_.data() + static_cast<std::size_t>(x - plot_.left()) * static_cast<std::size_t>(plot_.height());
-  std::memset(column + (top - plot_.top()), mark, static_cast<std::size_t>(bottom - top + 1));
+  std::uint8_t* run = column + (top - plot_.top());
+  const auto length = static_cast<std::size_t>(bottom - top + 1);
+  // Most runs are a segment's few rows: stored in place, without a call.
+  if (length <= 8) {
+    for (std::size_t k = 0; k < length; ++k) run[k] = mark;
+  } else {
+    std::memset(run, mark, length);
+  }
 }
 
 void CurveRaster::Fill(const QRect& r, std::uint8_t mark) {
@@ -112,8 +121,20 @@ void CurveRaster::Fill(const QRect& r, std::uint8_t mark) {
 }
 
 const CurveRaster::Pattern& CurveRaster::PatternFor(int dy) {
-  const auto found = patterns_.find(dy);
-  if (found != patterns_.end()) return found->second;
+  // Looked up for most segments: the near ones by index.
+  const std::size_t index = static_cast<std::size_t>(dy) + kNearRise;
+  if (index < 2 * kNearRise + 1) {
+    if (nearPatterns_.empty()) nearPatterns_.resize(2 * kNearRise + 1);
+    Pattern& p = nearPatterns_[index];
+    if (!p.Known) p = Draw(dy);
+    return p;
+  }
+  const auto found = farPatterns_.find(dy);
+  if (found != farPatterns_.end()) return found->second;
+  return farPatterns_.emplace(dy, Draw(dy)).first->second;
+}
+
+CurveRaster::Pattern CurveRaster::Draw(int dy) const {
   // Drawn with room around it, so that neither the image's edge nor a clip touches it.
   const int margin = 4;
   const int start = margin + std::max(0, -dy);
@@ -128,6 +149,7 @@ const CurveRaster::Pattern& CurveRaster::PatternFor(int dy) {
     painter.drawLines(&line, 1);
   }
   Pattern p;
+  p.Known = true;
   p.Valid = true;
   p.Top.fill(1);
   p.Bottom.fill(0);
@@ -152,7 +174,7 @@ const CurveRaster::Pattern& CurveRaster::PatternFor(int dy) {
       }
     }
   }
-  return patterns_.emplace(dy, p).first->second;
+  return p;
 }
 
 void CurveRaster::Line(const QLine& line, std::uint8_t mark) {

@@ -43,11 +43,13 @@ class CurveRaster {
   // The rows a segment from (0, 0) to (1, dy) covers in pixel columns -2 .. 3, relative
   // to its start; Valid is false when a column's rows are not one run.
   struct Pattern {
+    bool Known = false;  // drawn and taken
     bool Valid = false;
     std::array<std::int16_t, 6> Top{};
     std::array<std::int16_t, 6> Bottom{};  // below Top: none
   };
   const Pattern& PatternFor(int dy);
+  Pattern Draw(int dy) const;
   void Mark(int x, int top, int bottom, std::uint8_t mark);
   // Every mark gone.
   void Clear();
@@ -62,7 +64,9 @@ class CurveRaster {
   std::vector<QRect> strokeAreas_;     // where they may lie
   std::vector<QLine> pending_;         // lines waiting for one call, all of one mark
   std::uint8_t pendingMark_ = 0;
-  std::unordered_map<int, Pattern> patterns_;
+  // By rise: those of a plot's height or less in a table, the rest looked up.
+  std::vector<Pattern> nearPatterns_;
+  std::unordered_map<int, Pattern> farPatterns_;
 };
 
 }  // namespace quillet

@@ -6,7 +6,7 @@
 
 namespace quillet {
 
-const SampleSummary* CurveSummaries::For(const tessaro::Experiment& experiment, int sensor) {
+SampleSummary* CurveSummaries::For(const tessaro::Experiment& experiment, int sensor, int upTo) {
   const std::size_t sensors =
       std::min({experiment.Sensors.size(), experiment.SampleArrays.size(), static_cast<std::size_t>(kSlotCount)});
   if (sensor < 0 || static_cast<std::size_t>(sensor) >= sensors) return nullptr;
@@ -23,7 +23,7 @@ const SampleSummary* CurveSummaries::For(const tessaro::Experiment& experiment, 
     slot.Samples = samples;
     slot.Generation = generation;
   }
-  slot.Summary.Extend(samples, count);
+  slot.Summary.Extend(samples, std::min(count, upTo));
   return &slot.Summary;
 }
 

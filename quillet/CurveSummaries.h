@@ -3,7 +3,8 @@
 // the view draws. The view asks for a sensor's summary at each paint: it is rebuilt when
 // the experiment, the array or the store's generation differs from what it was built
 // for, or the sensor holds fewer samples than it covers, and otherwise takes in the
-// samples the worker has published since.
+// samples the worker has published since, all of them or as many as asked; the graph's
+// columns take in the rest as far as they use its blocks.
 //
 // A summary is only compared with the records it was built for, never read through them:
 // an experiment may be freed and another allocated at its address, which is why every
@@ -28,9 +29,9 @@ class CurveSummaries {
   void StoreChanged() { generation_.fetch_add(1, std::memory_order_acq_rel); }
 
   // GUI thread: the summary of sensor `sensor`'s sample array in `experiment`, up to
-  // date with its published count; null for a sensor without a record, an array or a
-  // slot.
-  const SampleSummary* For(const tessaro::Experiment& experiment, int sensor);
+  // date with its published count, or with `upTo` samples when that is fewer (the graph's
+  // columns then extend it); null for a sensor without a record, an array or a slot.
+  SampleSummary* For(const tessaro::Experiment& experiment, int sensor, int upTo = tessaro::kSampleArrayLength);
 
  private:
   struct Slot {

@@ -478,9 +478,11 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
     // whose pixels then hold all of its own.
     spans.clear();
     lines.clear();
-    const SampleSummary* summary = global_.Summaries.For(e, j);
     CurveColumns unkept;
     CurveColumns& kept = static_cast<std::size_t>(j) < columns_.size() ? columns_[static_cast<std::size_t>(j)] : unkept;
+    // The summary as it stands (started again when the store changed), which the columns
+    // extend as far as they use its blocks: a window of short runs needs none.
+    SampleSummary* summary = global_.Summaries.For(e, j, 0);
     const auto& columns = kept.Update(start, left, step, first, end + 1, samples, summary);
     struct Span {
       bool Whole = false;  // one span over all the column's samples

@@ -9,7 +9,6 @@ namespace quillet {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 constexpr int Size(int level) { return 1 << SampleSummary::kBlockShift[static_cast<std::size_t>(level)]; }
 
@@ -28,17 +27,8 @@ SampleSummary::SampleSummary(int capacity) : capacity_(std::max(capacity, 0)) {
 }
 
 SampleSummary::Bounds SampleSummary::BlockOf(const tessaro::SampleRecord* s) {
-  // Branch-free: every sample passes here once.
-  float low = s[0].Value;
-  float high = low;
-  bool nan = low != low;
-  for (int i = 1; i < Size(0); ++i) {
-    const float v = s[i].Value;
-    nan |= v != v;
-    low = v < low ? v : low;
-    high = v > high ? v : high;
-  }
-  return nan ? Bounds{kNaN, kNaN} : Bounds{low, high};
+  const Extent e = Scan(s, 0, Size(0) - 1);
+  return e.Gap ? Bounds{kNaN, kNaN} : Bounds{e.Min, e.Max};
 }
 
 SampleSummary::Bounds SampleSummary::Merge(const Bounds* bounds, int count) {
@@ -54,7 +44,17 @@ SampleSummary::Bounds SampleSummary::Merge(const Bounds* bounds, int count) {
 void SampleSummary::Extend(const tessaro::SampleRecord* samples, int count) {
   const int to = std::min(count, capacity_) >> kBlockShift[0] << kBlockShift[0];
   if (samples == nullptr || to <= covered_) return;
+  // The records some blocks on asked for now: a load takes in every sample, seldom from
+  // the cache, and a block's work is too short to wait for memory. A short extension
+  // (the graph's columns extend their summary as they go) asks for nothing.
+  constexpr std::ptrdiff_t kAhead = 8192;
+  const char* ahead = reinterpret_cast<const char*>(samples + covered_) + kAhead;
+  const char* const end = reinterpret_cast<const char*>(samples + to);
   for (int block = covered_ >> kBlockShift[0]; block < to >> kBlockShift[0]; ++block) {
+    for (const char* want = std::min(end, reinterpret_cast<const char*>(samples + ((block + 1) << kBlockShift[0])) + kAhead);
+         ahead < want; ahead += 64) {
+      __builtin_prefetch(ahead);
+    }
     levels_[0][static_cast<std::size_t>(block)] = BlockOf(samples + (block << kBlockShift[0]));
     // A block that completes one of the level above completes that one too.
     int index = block;
@@ -68,19 +68,6 @@ void SampleSummary::Extend(const tessaro::SampleRecord* samples, int count) {
     }
   }
   covered_ = to;
-}
-
-SampleSummary::Extent SampleSummary::Scan(const tessaro::SampleRecord* samples, int first, int last) {
-  // Branch-free, as the runs are short and a NaN is rare.
-  float low = kInf, high = -kInf;
-  bool nan = false;
-  for (int i = first; i <= last; ++i) {
-    const float v = samples[i].Value;
-    nan |= v != v;
-    low = v < low ? v : low;
-    high = v > high ? v : high;
-  }
-  return {low, high, nan};
 }
 
 SampleSummary::Extent SampleSummary::Of(const tessaro::SampleRecord* samples, int first, int last) const {

@@ -8,9 +8,14 @@
 // which the worker never writes again while the count stands.
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "tessaro/Records.h"
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace quillet {
 
@@ -49,7 +54,8 @@ class SampleSummary {
   // The extent of samples first .. last (0 <= first <= last < capacity), which the
   // caller may read: blocks below Covered(), the samples themselves elsewhere.
   Extent Of(const tessaro::SampleRecord* samples, int first, int last) const;
-  // The same from the samples alone.
+  // The same from the samples alone (inline: the graph's columns scan their short runs
+  // with it).
   static Extent Scan(const tessaro::SampleRecord* samples, int first, int last);
 
   // The memory the blocks take.
@@ -68,5 +74,42 @@ class SampleSummary {
   unsigned stamp_ = 0;
   std::array<std::vector<Bounds>, kLevelCount> levels_;
 };
+
+inline SampleSummary::Extent SampleSummary::Scan(const tessaro::SampleRecord* samples, int first, int last) {
+  // Branch-free, as a NaN is rare; every sample a pan or a load reads passes here.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float low = kInf, high = -kInf;
+  bool nan = false;
+  int i = first;
+#if defined(__SSE2__)
+  // Four records' values side by side, so that each bound is a chain of one step per four
+  // samples rather than one per sample. minps and maxps go astray next to a NaN, which
+  // only matters when the NaN test flags a gap, and then the bounds say nothing.
+  if (last - first >= 3) {
+    __m128 lows = _mm_set1_ps(kInf), highs = _mm_set1_ps(-kInf), nans = _mm_setzero_ps();
+    for (; i + 3 <= last; i += 4) {
+      const __m128 v = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(&samples[i].Value), _mm_load_ss(&samples[i + 1].Value)),
+                                     _mm_unpacklo_ps(_mm_load_ss(&samples[i + 2].Value), _mm_load_ss(&samples[i + 3].Value)));
+      lows = _mm_min_ps(lows, v);
+      highs = _mm_max_ps(highs, v);
+      nans = _mm_or_ps(nans, _mm_cmpunord_ps(v, v));
+    }
+    lows = _mm_min_ps(lows, _mm_movehl_ps(lows, lows));
+    lows = _mm_min_ss(lows, _mm_shuffle_ps(lows, lows, 1));
+    highs = _mm_max_ps(highs, _mm_movehl_ps(highs, highs));
+    highs = _mm_max_ss(highs, _mm_shuffle_ps(highs, highs, 1));
+    low = _mm_cvtss_f32(lows);
+    high = _mm_cvtss_f32(highs);
+    nan = _mm_movemask_ps(nans) != 0;
+  }
+#endif
+  for (; i <= last; ++i) {
+    const float v = samples[i].Value;
+    nan |= v != v;
+    low = v < low ? v : low;
+    high = v > high ? v : high;
+  }
+  return {low, high, nan};
+}
 
 }  // namespace quillet
