@@ -233,6 +233,7 @@ TEST_F(CurveSummariesTest, ARunStreamingInWhileTheViewReads) {
   std::atomic<bool> feeding{true};
   std::atomic<int> held{0};  // 1 asked, 2 holding
   std::atomic<float> offset{0.0f};
+  std::atomic<bool> restarted{false};
   std::thread receiver([&] {
     int count = 0;
     while (feeding.load()) {
@@ -240,8 +241,12 @@ TEST_F(CurveSummariesTest, ARunStreamingInWhileTheViewReads) {
         held.store(2);
         while (held.load() != 0) std::this_thread::sleep_for(100us);
         count = 0;
+        restarted.store(true);
       }
-      for (int k = 0; k < 64 && count < kLength; ++k, ++count) {
+      // The first pass waits a little past halfway for the clear, however slowly the GUI
+      // thread is scheduled on a loaded machine.
+      const int limit = restarted.load() ? kLength : kLength / 2 + 64;
+      for (int k = 0; k < 64 && count < limit; ++k, ++count) {
         for (int c = 0; c < 4; ++c) {
           const float v = std::sin(count * 0.01f) * (c + 1) + (count % 97 == 0 ? 3.0f : 0.0f) + offset.load();
           store_.Live().SampleArrays[c][count].Value = v;
