@@ -4,9 +4,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
-#include <QStyleOption>
+
+#include <utility>
 
 namespace platform {
 namespace {
@@ -65,6 +67,61 @@ class StaticLabel final : public QLabel {
   QString source_;
 };
 
+// A group box drawn as the templates were laid out for it: the caption at the top edge
+// and the frame's top line through the caption's middle, broken behind it. The toolkit's
+// own group box draws its line below the caption, about eleven dialog units down, right
+// where the templates put the first control inside the box.
+class TemplateGroupBox final : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+  QRect CaptionRect() const {
+    if (title().isEmpty()) return {};
+    const QSize text = fontMetrics().size(Qt::TextShowMnemonic, title());
+    return QRect(QPoint(CaptionIndent(), 0), text);
+  }
+
+  // An etched line: a shadow line with a light one a pixel lower and further right, two
+  // pixels wide on every side.
+  QRegion FrameLine() const {
+    const auto [shadow, light] = LineRects();
+    if (shadow.width() < 2 || shadow.height() < 2) return {};
+    auto outline = [](const QRect& r) { return QRegion(r).subtracted(QRegion(r.adjusted(1, 1, -1, -1))); };
+    return outline(shadow).united(outline(light));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QRect caption = CaptionRect();
+    if (!caption.isEmpty()) {
+      p.setClipRegion(QRegion(rect()).subtracted(QRegion(caption.adjusted(-kGap, 0, kGap, 0))));
+    }
+    const auto [shadow, light] = LineRects();
+    p.setBrush(Qt::NoBrush);
+    // A one-pixel pen strokes a rectangle one pixel wider and taller than it is given.
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(shadow.adjusted(0, 0, -1, -1));
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(light.adjusted(0, 0, -1, -1));
+    p.setClipping(false);
+    if (!caption.isEmpty()) {
+      style()->drawItemText(&p, caption, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, palette(), isEnabled(),
+                            title(), QPalette::WindowText);
+    }
+  }
+
+ private:
+  static constexpr int kGap = 2;  // the line stops this far from the caption's text
+  int CaptionIndent() const { return fontMetrics().averageCharWidth() + kGap; }
+  // The pixels each line runs along; the top line at half the caption's height.
+  std::pair<QRect, QRect> LineRects() const {
+    const int top = fontMetrics().height() / 2;
+    const QRect shadow(0, top, width() - 1, height() - top - 1);
+    return {shadow, shadow.translated(1, 1)};
+  }
+};
+
 }  // namespace
 
 bool CStatic::Create(CWnd* parent, const CRect& rect, int id, unsigned style, ControlKind kind, const QString& text) {
@@ -72,7 +129,7 @@ bool CStatic::Create(CWnd* parent, const CRect& rect, int id, unsigned style, Co
   kind_ = kind;
   QWidget* widget = nullptr;
   switch (kind) {
-    case ControlKind::GroupBox: widget = new QGroupBox(parent->Widget()); break;
+    case ControlKind::GroupBox: widget = new TemplateGroupBox(parent->Widget()); break;
     case ControlKind::Frame: {
       auto* frame = new QFrame(parent->Widget());
       frame->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -100,17 +157,13 @@ void CStatic::SetWindowText(const QString& text) {
 QString CStatic::GetWindowText() const { return text_; }
 
 CRect CStatic::GetTitleRect() const {
-  const auto* box = dynamic_cast<const QGroupBox*>(Widget());
-  if (box == nullptr || box->title().isEmpty()) return {};
-  QStyleOptionGroupBox option;
-  option.initFrom(box);
-  option.text = box->title();
-  option.textAlignment = box->alignment();
-  option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-  option.lineWidth = 1;
-  const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
-  const QSize text = box->fontMetrics().size(Qt::TextShowMnemonic, box->title());
-  return CRect::FromQRect(QStyle::alignedRect(box->layoutDirection(), Qt::AlignCenter, text, label));
+  const auto* box = dynamic_cast<const TemplateGroupBox*>(Widget());
+  return box != nullptr ? CRect::FromQRect(box->CaptionRect()) : CRect();
+}
+
+QRegion CStatic::GetFrameLine() const {
+  const auto* box = dynamic_cast<const TemplateGroupBox*>(Widget());
+  return box != nullptr ? box->FrameLine() : QRegion();
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -68,9 +69,21 @@ std::optional<Placed> ButtonText(const QAbstractButton* button) {
   } else if (const auto* push = qobject_cast<const QPushButton*>(button)) {
     if (push->isDefault()) option.features |= QStyleOptionButton::DefaultButton;
   }
-  const QRect room = button->style()->subElementRect(contents, &option, button);
+  QRect room = button->style()->subElementRect(contents, &option, button);
+  if (qobject_cast<const QPushButton*>(button) != nullptr) {
+    // Beside the border a push button's text keeps the margin the style asks for its own
+    // buttons: without it the text touches the border. Above and below, the inside of the
+    // border is enough (dialogs make buttons only a little taller than their text).
+    const int m = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button) / 2;
+    room.adjust(m, 0, -m, 0);
+  }
   const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
   return Placed{QStyle::alignedRect(button->layoutDirection(), align, text, room), room};
+}
+
+QString TextOfControl(const QWidget* w) {
+  if (const auto* box = qobject_cast<const QGroupBox*>(w)) return box->title();
+  return w->property("text").toString();
 }
 
 std::optional<Placed> TextOf(const QWidget* w) {
@@ -105,7 +118,62 @@ const CWnd* CoveringSibling(const QWidget* w, const QRect& textInParent) {
   return nullptr;
 }
 
-void Visit(const QWidget* parent, std::vector<TextMisfit>& out) {
+// The dialog or page that holds `w`: controls of two pages that show in turn never meet.
+const QWidget* PageOf(const QWidget* w) {
+  for (const QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
+    if (dynamic_cast<const CDialog*>(CWnd::FromHandle(p)) != nullptr || p->isWindow()) return p;
+  }
+  return nullptr;
+}
+
+// One page shows with the other when it is the other or holds it.
+bool ShownTogether(const QWidget* a, const QWidget* b) {
+  return a == b || a == nullptr || b == nullptr || a->isAncestorOf(b) || b->isAncestorOf(a);
+}
+
+QRect RectIn(const QWidget* w, const QWidget* root) { return QRect(w->mapTo(root, QPoint(0, 0)), w->size()); }
+
+// A group box as the check sees it, in the checked window's coordinates.
+struct GroupFrame {
+  const QGroupBox* box = nullptr;
+  QRect rect;
+  QRect caption;
+  QRegion line;
+};
+
+// Every group box on view in `root` and the pages inside it.
+void CollectGroups(const QWidget* parent, const QWidget* root, std::vector<GroupFrame>& out) {
+  for (const QObject* o : parent->children()) {
+    const auto* w = qobject_cast<const QWidget*>(o);
+    if (w == nullptr || w->isWindow()) continue;
+    const CWnd* owner = CWnd::FromHandle(w);
+    if (owner == nullptr) continue;
+    if (w->isHidden() && dynamic_cast<const CDialog*>(owner) == nullptr) continue;
+    if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
+      if (const auto* label = dynamic_cast<const CStatic*>(owner)) {
+        const QPoint at = w->mapTo(root, QPoint(0, 0));
+        out.push_back({box, RectIn(w, root), label->GetTitleRect().ToQRect().translated(at),
+                       label->GetFrameLine().translated(at)});
+      }
+    }
+    CollectGroups(w, root, out);
+  }
+}
+
+// The first group box whose frame line or caption `w` crosses.
+const GroupFrame* CrossedGroup(const QWidget* w, const QWidget* root, const std::vector<GroupFrame>& groups) {
+  if (dynamic_cast<const CDialog*>(CWnd::FromHandle(w)) != nullptr) return nullptr;  // a page is no control
+  const QRect rect = RectIn(w, root);
+  for (const GroupFrame& g : groups) {
+    if (g.box == w || !ShownTogether(PageOf(w), PageOf(g.box))) continue;
+    if (rect.contains(g.rect)) continue;  // around the whole box
+    if (rect.intersects(g.caption) || g.line.intersects(rect)) return &g;
+  }
+  return nullptr;
+}
+
+void Visit(const QWidget* parent, const QWidget* root, const std::vector<GroupFrame>& groups,
+           std::vector<TextMisfit>& out) {
   for (const QObject* o : parent->children()) {
     const auto* w = qobject_cast<const QWidget*>(o);
     if (w == nullptr || w->isWindow()) continue;
@@ -113,14 +181,14 @@ void Visit(const QWidget* parent, std::vector<TextMisfit>& out) {
     if (owner == nullptr) continue;  // the toolkit's own parts of a control
     // A control its dialog hides is not on view; a page waiting hidden for its turn is.
     if (w->isHidden() && dynamic_cast<const CDialog*>(owner) == nullptr) continue;
+    const auto* dialog = dynamic_cast<const CDialog*>(owner->GetParent());
+    const int dialogId = dialog != nullptr ? dialog->Template().id : 0;
     if (const std::optional<Placed> p = TextOf(w)) {
       const bool inside = p->room.contains(p->needed);
       const CWnd* cover = CoveringSibling(w, p->needed.translated(w->pos()));
       if (!inside || cover != nullptr) {
-        QString text = w->property("text").toString();
-        if (const auto* box = qobject_cast<const QGroupBox*>(w)) text = box->title();
-        const auto* dialog = dynamic_cast<const CDialog*>(owner->GetParent());
-        out.push_back({.dialogId = dialog != nullptr ? dialog->Template().id : 0,
+        const QString text = TextOfControl(w);
+        out.push_back({.dialogId = dialogId,
                        .id = owner->GetDlgCtrlID(),
                        .text = text,
                        .needed = p->needed,
@@ -130,7 +198,15 @@ void Visit(const QWidget* parent, std::vector<TextMisfit>& out) {
                        .coveredBy = cover != nullptr ? cover->GetDlgCtrlID() : 0});
       }
     }
-    Visit(w, out);
+    if (const GroupFrame* g = CrossedGroup(w, root, groups)) {
+      out.push_back({.dialogId = dialogId,
+                     .id = owner->GetDlgCtrlID(),
+                     .text = TextOfControl(w),
+                     .needed = RectIn(w, root),
+                     .room = g->line.boundingRect(),
+                     .crossedGroup = CWnd::FromHandle(g->box)->GetDlgCtrlID()});
+    }
+    Visit(w, root, groups, out);
   }
 }
 
@@ -138,7 +214,11 @@ void Visit(const QWidget* parent, std::vector<TextMisfit>& out) {
 
 std::vector<TextMisfit> TextsThatDoNotFit(const CWnd& window) {
   std::vector<TextMisfit> out;
-  if (const QWidget* w = window.Widget()) Visit(w, out);
+  if (const QWidget* w = window.Widget()) {
+    std::vector<GroupFrame> groups;
+    CollectGroups(w, w, groups);
+    Visit(w, w, groups, out);
+  }
   return out;
 }
 
@@ -146,6 +226,13 @@ QString Describe(const TextMisfit& m) {
   auto rect = [](const QRect& r) {
     return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
   };
+  if (m.crossedGroup != 0) {
+    return QStringLiteral("dialog %1 control %2 \"%3\": its %4 crosses the frame (%5) or caption of group box %6")
+        .arg(m.dialogId)
+        .arg(m.id)
+        .arg(m.text, rect(m.needed), rect(m.room))
+        .arg(m.crossedGroup);
+  }
   QString line = QStringLiteral("dialog %1 control %2 \"%3\": needs %4 (%5 on one line), has %6")
                      .arg(m.dialogId)
                      .arg(m.id)

@@ -18,20 +18,22 @@ const DialogTemplate CCameraDlg::kTemplate{
     WS_POPUP | WS_CAPTION,
     {
         {IDC_CAPTURE, K::Frame, {0, 0, 211, 103}},
-        {IDC_STATUS, K::Label, {4, 105, 204, 9}},
-        {IDC_CAMERA_GROUP, K::GroupBox, {4, 114, 204, 36}, "Camera Infomation"},
-        {IDC_DEVICE, K::DropDownList, {10, 123, 192, 60}, "", CBS_SORT},
-        // The frame-rate label and the Start Capture button are a little wider than the shell's
-        // 8-point font needed: the toolkit's font and button frames take more room.
-        {IDC_RATE_LABEL, K::Label, {10, 138, 47, 8}, "Frame Rate"},
-        {IDC_FRAME_RATE, K::DropDownList, {58, 136, 34, 70}, "", CBS_SORT, {"10", "15", "20", "25", "30"}},
-        {IDC_FORMAT_LABEL, K::Label, {97, 138, 52, 8}, "Video Format"},
-        {IDC_VIDEO_FORMAT, K::DropDownList, {150, 136, 52, 50}, "", CBS_SORT, {"160X120", "320X240", "640X480"}},
+        // The status line ends above the box's caption, and the box holds its three lists
+        // clear of its frame line.
+        {IDC_STATUS, K::Label, {4, 104, 204, 8}},
+        {IDC_CAMERA_GROUP, K::GroupBox, {4, 112, 204, 38}, "Camera Infomation"},
+        {IDC_DEVICE, K::DropDownList, {10, 121, 192, 60}, "", CBS_SORT},
+        // The frame-rate label and the buttons are a little wider than the shell's 8-point
+        // font needed: the toolkit's font and button margins take more room.
+        {IDC_RATE_LABEL, K::Label, {10, 136, 47, 8}, "Frame Rate"},
+        {IDC_FRAME_RATE, K::DropDownList, {58, 134, 34, 70}, "", CBS_SORT, {"10", "15", "20", "25", "30"}},
+        {IDC_FORMAT_LABEL, K::Label, {97, 136, 52, 8}, "Video Format"},
+        {IDC_VIDEO_FORMAT, K::DropDownList, {150, 134, 52, 50}, "", CBS_SORT, {"160X120", "320X240", "640X480"}},
         {IDC_FILE_NAME, K::Label, {4, 152, 204, 8}, "", SS_PATHELLIPSIS},
-        {IDC_CAPTURE_FILE, K::PushButton, {4, 162, 48, 14}, "Capture File"},
-        {IDC_START_CAPTURE, K::PushButton, {54, 162, 52, 14}, "Start Capture"},
-        {IDC_AVI_VIEWER, K::PushButton, {108, 162, 49, 14}, "AVI Viewer"},
-        {IDCANCEL, K::PushButton, {159, 162, 49, 14}, "Exit"},
+        {IDC_CAPTURE_FILE, K::PushButton, {4, 162, 50, 14}, "Capture File"},
+        {IDC_START_CAPTURE, K::PushButton, {56, 162, 56, 14}, "Start Capture"},
+        {IDC_AVI_VIEWER, K::PushButton, {114, 162, 47, 14}, "AVI Viewer"},
+        {IDCANCEL, K::PushButton, {163, 162, 45, 14}, "Exit"},
     }};
 
 namespace {

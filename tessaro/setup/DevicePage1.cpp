@@ -58,11 +58,12 @@ const DialogTemplate CDevicePage1::kTemplate{
         {P::IDC_CALIBRATION, K::PushButton, {96, 76, 113, 12}, "Calibration"},
         {P::IDC_DIGITAL_OUTPUT, K::PushButton, {96, 88, 88, 12}, "Digital Output"},
         {P::IDC_OUTPUT_VALUE, K::Label, {188, 89, 20, 12}, "0", SS_RIGHT},
-        // Each output box reaches to the next: the toolkit's check mark and font are wider
-        // than the shell's these were measured for.
+        // Each output box reaches to the next, the last one ending inside the group box's
+        // line: the toolkit's check mark and font are wider than the shell's these were
+        // measured for.
         {P::IDC_CH1, K::CheckBox, {97, 101, 37, 10}, "CH[I]"},
-        {P::IDC_CH2, K::CheckBox, {134, 101, 39, 10}, "CH[II]"},
-        {P::IDC_CH3, K::CheckBox, {173, 101, 37, 10}, "CH[III]"},
+        {P::IDC_CH2, K::CheckBox, {134, 101, 38, 10}, "CH[II]"},
+        {P::IDC_CH3, K::CheckBox, {172, 101, 37, 10}, "CH[III]"},
         {P::IDC_SENSOR_PICTURE, K::Label, {97, 111, 100, 85}},
         {P::IDC_INTERFACE_PICTURE, K::Label, {3, 118, 91, 54}},
         {P::IDC_DEVICE_LIST, K::DropDownList, {3, 176, 91, 60}, "", WS_HIDDEN},

@@ -95,18 +95,20 @@ QImage DrawMessageBoxSkin() {
   // Without antialiasing the edge has no near-white pixels: the window is shaped from the
   // pure white around the panel, and the panel itself holds no pure white.
   p.setRenderHint(QPainter::Antialiasing, false);
+  const int w = kSkinFrameSize.width();
+  const int h = kSkinFrameSize.height();
   QPainterPath panel;
-  panel.addRoundedRect(QRectF(0, 0, kSkinSize.width(), kSkinSize.height()), 18, 18);
+  panel.addRoundedRect(QRectF(0, 0, w, h), 18, 18);
   const QColor band(52, 86, 160);
   p.fillPath(panel, QColor(240, 244, 250));
   p.setClipPath(panel);
-  p.fillRect(0, 0, 72, kSkinSize.height(), band);
-  p.fillRect(72, 112, kSkinSize.width() - 72, kSkinSize.height() - 112, QColor(226, 232, 243));
-  p.fillRect(72, 111, kSkinSize.width() - 72, 1, QColor(200, 208, 224));
+  p.fillRect(0, 0, 72, h, band);
+  p.fillRect(72, 112, w - 72, h - 112, QColor(226, 232, 243));
+  p.fillRect(72, 111, w - 72, 1, QColor(200, 208, 224));
   p.setClipping(false);
   p.setPen(QPen(band, 2));
   p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(QRectF(1, 1, kSkinSize.width() - 2, kSkinSize.height() - 2), 17, 17);
+  p.drawRoundedRect(QRectF(1, 1, w - 2, h - 2), 17, 17);
   // The information mark beside the three text lines.
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(250, 250, 250));

@@ -1,6 +1,8 @@
 #pragma once
 // The drawings. Sizes follow the controls that show the pictures: the message box paints
-// its skin at 530 x 150 and shapes its window from the skin's non-white pixels; the
+// its skin at 530 x 150 and shapes its window from the skin's non-white pixels, while its
+// window is only 145 pixels high (and its paint 530 wide), so its frame is drawn whole in
+// 530 x 145 and the rows below stay white, out of the window's shape; the
 // digital control shows one quarter of the gate-timing strip; the sensor control shows a
 // third of a sensor's strip or the whole photo in the same place, so a frame and a photo
 // have one size; the icon control cuts 47 x 47 cells, 11 a row, one per sensor id.
@@ -14,6 +16,7 @@
 namespace picturegen {
 
 constexpr QSize kSkinSize(530, 150);
+constexpr QSize kSkinFrameSize(530, 145);
 constexpr QSize kGateFrameSize(120, 60);
 constexpr int kGateFrames = 4;
 constexpr QSize kInterfaceSize(136, 88);

@@ -151,5 +151,45 @@ TEST(DialogLayout, SubclassedControlTakesThePlaceholdersPlaceIdStyleAndState) {
   EXPECT_FALSE(painted.SubclassDlgItem(4242, &dialog));  // binding twice, or to nothing, fails
 }
 
+TEST(DialogLayout, GroupBoxCarriesItsCaptionOnItsTopLine) {
+  // As the templates were laid out for: the caption at the box's top edge and the top
+  // line through its middle, so the list ten units down stands inside the frame.
+  RecordingDialog dialog(kLayout);
+  ASSERT_TRUE(dialog.Create());
+  const auto* box = dialog.GetDlgItem<CStatic>(1042);
+  const QRect caption = box->GetTitleRect().ToQRect();
+  const QRegion line = box->GetFrameLine();
+  ASSERT_FALSE(caption.isEmpty());
+  ASSERT_FALSE(line.isEmpty());
+  const QRect frame = line.boundingRect();
+  EXPECT_EQ(caption.top(), 0);
+  EXPECT_GT(frame.top(), caption.top());
+  EXPECT_LT(frame.top(), caption.bottom());
+  EXPECT_EQ(frame, box->Widget()->rect().adjusted(0, frame.top(), 0, 0));
+  const QRect list = dialog.GetDlgItem(1000)->Widget()->geometry().translated(-box->Widget()->pos());
+  EXPECT_GT(list.top(), caption.bottom());
+  EXPECT_FALSE(line.intersects(list));
+
+  // What the box draws is its line, broken behind the caption, and the caption: painted
+  // over a marker colour, every other pixel keeps it.
+  const QColor marker(255, 0, 255);
+  QImage image(box->Widget()->size(), QImage::Format_RGB32);
+  image.fill(marker);
+  box->Widget()->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+  int lineUnpainted = 0, strayPainted = 0, gapPainted = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const bool painted = image.pixelColor(x, y) != marker;
+      const bool inCaption = caption.adjusted(-2, 0, 2, 0).contains(x, y);
+      if (line.contains(QPoint(x, y)) && !inCaption) lineUnpainted += painted ? 0 : 1;
+      if (!line.contains(QPoint(x, y)) && !inCaption) strayPainted += painted ? 1 : 0;
+      if (inCaption && !caption.contains(x, y)) gapPainted += painted ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(lineUnpainted, 0);
+  EXPECT_EQ(strayPainted, 0);
+  EXPECT_EQ(gapPainted, 0);
+}
+
 }  // namespace
 }  // namespace windows_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/windows/DialogTemplate.h"
+#include "tessaro/controls/MyMsgDlg.h"
 #include "tessaro/core/TessaroApp.h"
 #include "tessaro/tests/config/ConfigFiles.h"
 
@@ -114,6 +116,37 @@ TEST_F(AuthoredPictureList, SkinShapesTheWindowAroundItsTextLines) {
     for (int x = 80; x < 510; ++x) whiteInText += (skin->pixel(x, y) & 0xFFFFFF) == (white & 0xFFFFFF);
   }
   EXPECT_EQ(whiteInText, 0);
+}
+
+// The box shows what lies inside its window (its template's size), its paint (530 x 150)
+// and the skin's shape: the whole frame must lie there, its lower border and rounded lower
+// corners as well as the upper ones.
+TEST_F(AuthoredPictureList, SkinsFrameLiesWholeInTheMessageBoxsWindow) {
+  const QImage* skin = Picture(0, 39);
+  ASSERT_NE(skin, nullptr);
+  const QRect window = platform::MapDialogRect(tessaro::CMyMsgDlg::kTemplate.rect).ToQRect();
+  const QRect shown = window.intersected(QRect(0, 0, 530, 150));
+  const QRegion shape = *tessaro::CMyMsgDlg::BitmapToRegion(*skin, platform::RGB(255, 255, 255),
+                                                           platform::RGB(16, 16, 16));
+  const QRect frame = shape.boundingRect();
+  EXPECT_TRUE(shown.contains(frame)) << "frame " << frame.width() << "x" << frame.height() << ", shown "
+                                     << shown.width() << "x" << shown.height();
+  // Rows from the top and from the bottom are alike: the same rounded corners and the
+  // same border colour across the middle.
+  for (int d = 0; d < 24; ++d) {
+    const int top = frame.top() + d;
+    const int bottom = frame.bottom() - d;
+    const QRegion topRow = shape.intersected(QRect(frame.left(), top, frame.width(), 1));
+    const QRegion bottomRow = shape.intersected(QRect(frame.left(), bottom, frame.width(), 1));
+    EXPECT_EQ(topRow.boundingRect().left(), bottomRow.boundingRect().left()) << "row " << d;
+    EXPECT_EQ(topRow.boundingRect().right(), bottomRow.boundingRect().right()) << "row " << d;
+  }
+  EXPECT_FALSE(shape.contains(frame.bottomLeft()));
+  EXPECT_FALSE(shape.contains(frame.bottomRight()));
+  const int middle = frame.center().x();
+  for (int d = 0; d < 2; ++d) {
+    EXPECT_EQ(skin->pixel(middle, frame.bottom() - d), skin->pixel(middle, frame.top() + d)) << "border row " << d;
+  }
 }
 
 }  // namespace

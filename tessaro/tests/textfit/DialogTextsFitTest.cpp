@@ -1,5 +1,6 @@
 // Every dialog and page of the library in both languages: each static text, group box,
-// button and check box shows its whole text in its control, descenders included. The
+// button and check box shows its whole text in its control, descenders included, a
+// button's text clear of its border, and no control crosses a group box's frame. The
 // modeless windows come from the host's window; the modal ones are opened one by one,
 // checked as they show and cancelled. With VELTRIN_SHOTS set, each is saved as a picture.
 #include <QApplication>
@@ -182,6 +183,24 @@ TEST_P(DialogTextsFit, EveryTextOfEveryDialogFitsItsControl) {
   Open<CProjectDlg>(QStringLiteral("project-manager"));
   Open<CPreViewDlg>(QStringLiteral("print-preview"));
   Open<CCameraDlg>(QStringLiteral("camera-manager"));
+  {
+    // As it shows while a recording runs: the button's other text, a long status line and
+    // a file chosen.
+    CCameraDlg d;
+    Modal(QStringLiteral("camera-manager-recording"), d, [&](CDialog&) {
+      const CTessaroApp& app = TheApp();
+      CaptureStatistics s;
+      s.Values[2] = 12345;
+      s.Values[3] = 678;
+      s.Values[4] = 1234560;
+      s.Values[5] = 1;
+      d.SetDlgItemText(CCameraDlg::IDC_START_CAPTURE, app.GetResourceString(3, 37, 6, QStringLiteral("Stop Capture")));
+      d.SetDlgItemText(CCameraDlg::IDC_STATUS,
+                       CaptureStatusText(s, app.GetResourceString(3, 37, 9, QStringLiteral("Captruing...")),
+                                         app.GetResourceString(3, 37, 10, QStringLiteral("dropped")), QString()));
+      d.SetDlgItemText(CCameraDlg::IDC_FILE_NAME, QStringLiteral("/home/student/Videos/pendulum-experiment.avi"));
+    });
+  }
   Open<CAVIViewDlg>(QStringLiteral("avi-viewer"));
   Open<CUSBSensorDlg>(QStringLiteral("usb-channel-order"), [&](CUSBSensorDlg& d) { d.SensorCount = 4; });
   Open<CUnitChangeDlg>(QStringLiteral("unit-change"), [&](CUnitChangeDlg& d) { d.Unit = QStringLiteral("C"); });
@@ -189,7 +208,7 @@ TEST_P(DialogTextsFit, EveryTextOfEveryDialogFitsItsControl) {
     d.UnitText = QStringLiteral("C");
     d.PointIndex = 2;
   });
-  EXPECT_GE(checked_, 28);
+  EXPECT_GE(checked_, 29);
   EXPECT_TRUE(misfits_.isEmpty()) << misfits_.size() << " texts do not fit:\n"
                                   << misfits_.join(QLatin1Char('\n')).toStdString();
 }
