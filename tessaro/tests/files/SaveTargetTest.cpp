@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "tessaro/tests/files/FileFixture.h"
@@ -70,6 +72,8 @@ struct Saver {
   int Kind;
 };
 
+void PrintTo(const Saver& saver, std::ostream* out) { *out << saver.Name; }
+
 enum class After { Old, New, NewUpToTheLimit, Missing };
 
 struct TargetCase {
@@ -82,6 +86,8 @@ struct TargetCase {
   After Content;
   mode_t ModeAfter;
 };
+
+void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.Name; }
 
 const QByteArray kOld = "the old file";
 constexpr rlim_t kSmall = 64;  // more than the old file, less than any save
