@@ -224,6 +224,18 @@ int CQuilletView::StopExperiment() {
   return 0;
 }
 
+void CQuilletView::StopRun() {
+  const tessaro::LiveData* live = global_.Buffer.LiveData;
+  const int memoryMode = live != nullptr ? platform::LoadAcquire(live->MemoryMode) : -1;
+  ButtonCaption[0] = StartCaption();
+  StartStopExperiment(0);
+  KillTimer(kViewTimer);
+  ButtonState[20] = 1;
+  // The newest sample just below the table's last row.
+  TableTopRow = StopTableRow(14);
+  if (memoryMode == 0 && CurrentDataCount() != 0) ButtonState[23] = 1;
+}
+
 void CQuilletView::SetStoppedState() {
   ButtonCaption[0] = StartCaption();
   KillTimer(kViewTimer);
@@ -366,6 +378,9 @@ int CQuilletView::LoadOrSaveExperiment(int load) {
   if (load != 0) {
     platform::CFileDialog dialog(true, {}, kVxkName, kFileFlags, kVxkFilter, this);
     if (dialog.DoModal() != platform::IDOK) return 1;
+    // The worker copies a run's samples into whatever experiment is current: a run still
+    // going would go on into the file's experiment.
+    if (platform::LoadAcquire(global_.Buffer.RunState) != 0) StopRun();
     LoadStore(*this, global_, dialog.GetPathName());
     Invalidate(false);
     return 1;
