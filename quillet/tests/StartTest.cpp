@@ -376,7 +376,11 @@ TEST_F(StartTest, LoadSetsTheStoreAsideAndRestoresItOnFailure) {
       {"damaged file", 1, "a.vxk", 1, 0, 0, 1, {open, aside, "ClearExperiment", load, restore, failed}},
       {"damaged file, part of it left", 1, "a.vxk", 1, 0, 1, 1,
        {open, aside, "ClearExperiment", load, "ClearExperiment", restore, failed}},
-      {"store cannot be set aside", 1, "a.vxk", 0, 1, 0, 1, {open, aside, failed}},
+      {"store cannot be set aside", 1, "a.vxk", 0, 1, 0, 1, {open, aside, "ClearExperiment", load}},
+      {"store cannot be set aside, damaged file", 1, "a.vxk", 0, 0, 0, 1,
+       {open, aside, "ClearExperiment", load, failed, "AddExperiment 100 Experiment"}},
+      {"store cannot be set aside, part of a damaged file left", 1, "a.vxk", 0, 0, 1, 1,
+       {open, aside, "ClearExperiment", load, "ClearExperiment", failed, "AddExperiment 100 Experiment"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
