@@ -226,7 +226,10 @@ TEST_F(EndToEndTest, ALoadDuringARunEndsTheRunAndKeepsTheFileApart) {
   ASSERT_EQ(B().DeviceManagerState, 1);
   ASSERT_EQ(Current().SensorCount, 2);
   CQuilletView& view = *frame.View();
-  const auto fileValue = [](int s, int i) { return 1000.0f + 100.0f * static_cast<float>(s) + static_cast<float>(i); };
+  // Inside the sensors' ranges, so that the loaded curves show.
+  const auto fileValue = [](int s, int i) {
+    return s == 0 ? 5.0f - 0.25f * static_cast<float>(i) : 0.5f - 0.03125f * static_cast<float>(i);
+  };
 
   // The file: the experiment with samples of its own, saved; then emptied again.
   const QString file = dir_.filePath(QStringLiteral("file.vxk"));
