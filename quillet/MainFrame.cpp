@@ -270,19 +270,18 @@ void CMainFrame::CloseLogger() {
   closed_ = true;
   tessaro::LibraryBuffer& b = global_.Buffer;
   const QString caption = global_.MyGetResourceString(1, 5, 0, QStringLiteral("Veltrin Quillet"));
-  // 1. Offer to save; whatever the answer, the shut-down goes on.
+  // 1. Offer to save; No or a cancelled dialog lets the data go and the shut-down goes
+  // on. A failed save asks again: the data are gone once the store is cleared below.
   if (UnsavedData != 0) {
-    const int answer =
-        MessageBox(global_.MyGetResourceString(1, 4, 12, QStringLiteral("It saves a data?")), caption, platform::MB_YESNO);
     UnsavedData = 0;
-    if (answer == platform::IDYES) {
+    while (MessageBox(global_.MyGetResourceString(1, 4, 12, QStringLiteral("It saves a data?")), caption,
+                      platform::MB_YESNO) == platform::IDYES) {
       platform::CFileDialog dialog(false, {}, QStringLiteral("*.vxk"),
                                    platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT,
                                    QStringLiteral("VXK Files(*.vxk)|*.vxk|All Files(*.*)|*.*||"), this);
-      if (dialog.DoModal() == platform::IDOK && global_.MyFileExperiment(0, dialog.GetPathName(), 1, 2) == 0) {
-        MessageBox(global_.MyGetResourceString(1, 4, 8, QStringLiteral("Logger file saving is failed!!!")), caption,
-                   platform::MB_OK | platform::MB_ICONINFORMATION);
-      }
+      if (dialog.DoModal() != platform::IDOK || global_.MyFileExperiment(0, dialog.GetPathName(), 1, 2) != 0) break;
+      MessageBox(global_.MyGetResourceString(1, 4, 8, QStringLiteral("Logger file saving is failed!!!")), caption,
+                 platform::MB_OK | platform::MB_ICONINFORMATION);
     }
   }
   // 2., 3.

@@ -93,6 +93,7 @@ bool CMyGlobalProc::WaitFor(std::chrono::milliseconds limit) {
 void CMyGlobalProc::Run() {
   while (runFlag_.load() == 1) {
     const int wait = Pass();
+    passes_.fetch_add(1);
     // The pause of an ordinary pass is too short to be worth a wake-up from Stop, and a
     // plain sleep costs an idle loop of a thousand passes a second less than a timed
     // wait on the condition.

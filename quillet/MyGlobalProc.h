@@ -53,6 +53,8 @@ class CMyGlobalProc {
   int PauseFlag() const { return pauseFlag_.load(); }
   int RunFlag() const { return runFlag_.load(); }
   QWidget* Owner() const { return owner_.load(); }
+  // Passes the thread has ended: a watcher waits for the worker to have looked again.
+  std::uint64_t Passes() const { return passes_.load(); }
 
   // One pass of the loop; returns the milliseconds to wait before the next.
   int Pass();
@@ -71,6 +73,7 @@ class CMyGlobalProc {
   std::atomic<int> runFlag_{0};
   std::atomic<int> pauseFlag_{0};
   std::atomic<QWidget*> owner_{nullptr};
+  std::atomic<std::uint64_t> passes_{0};
   std::mutex wakeMutex_;
   std::condition_variable wake_;
   std::mutex endMutex_;

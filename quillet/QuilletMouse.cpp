@@ -192,13 +192,7 @@ void CQuilletView::OnHotRectClick(int index, QPoint point) {
         if (memoryMode == 0) ButtonState[23] = 0;
         if (frame_ != nullptr) frame_->UnsavedData = 1;
       } else {
-        ButtonCaption[0] = StartCaption();
-        StartStopExperiment(0);
-        KillTimer(kViewTimer);
-        ButtonState[20] = 1;
-        // The newest sample just below the table's last row.
-        TableTopRow = StopTableRow(14);
-        if (memoryMode == 0 && CurrentDataCount() != 0) ButtonState[23] = 1;
+        StopRun();
       }
       break;
     case 21:  // Clear: what was not saved is kept when the offered save did not happen

@@ -3,12 +3,14 @@
 // blinking Start button, the experiment files, and the Clear button.
 #include "quillet/QuilletRun.h"
 
+#include <QDir>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <optional>
 
 #include "platform/SharedWord.h"
 #include "platform/windows/FileDialog.h"
@@ -116,31 +118,30 @@ void SettleStore(CQuilletView& view, CMyGlobal& global) {
 
 // Replaces the store by the experiments of `path`. The store is first set aside in a
 // file of its own, so that a load that fails part way gives the old experiments back
-// instead of leaving nothing to measure into; a store that cannot be set aside is kept
-// and the load refused.
+// instead of leaving nothing to measure into. Where the temporary folder takes no file
+// the load goes on without that copy, and a failed load then leaves the store cleared:
+// the user's file is not to blame for the temporary folder.
 void ReplaceStore(CQuilletView& view, CMyGlobal& global, const QString& path) {
   tessaro::LibraryBuffer& b = global.Buffer;
-  const auto failed = [&] {
-    Inform(view, global.MyGetResourceString(1, 4, 9, QStringLiteral("Logger file loading is failed!!!")),
-           LoggerCaption(global));
-  };
-  QTemporaryDir aside;  // in the temporary folder, removed with its file on return
+  std::optional<QTemporaryDir> aside;  // removed with its file on return
   QString asidePath;
   if (platform::LoadAcquire(b.ExperimentCount) != 0) {
-    if (aside.isValid()) asidePath = aside.filePath(QStringLiteral("experiments.vxk"));
-    if (asidePath.isEmpty() || global.MyFileExperiment(0, asidePath, 1, 2) == 0) {
-      failed();
-      return;
+    // Empty when TMPDIR names no folder; a folder made from that would land in "/".
+    if (const QString temp = QDir::tempPath(); !temp.isEmpty()) {
+      aside.emplace(QDir(temp).filePath(QStringLiteral("quillet-XXXXXX")));
+    }
+    if (aside.has_value() && aside->isValid()) {
+      asidePath = aside->filePath(QStringLiteral("experiments.vxk"));
+      if (global.MyFileExperiment(0, asidePath, 1, 2) == 0) asidePath.clear();
     }
     global.MyClearExperiment();
   }
   if (global.MyFileExperiment(0, path, 0, 2) != 0) return;
-  if (!asidePath.isEmpty()) {
-    // Whatever the failed load left goes before the old experiments come back.
-    if (platform::LoadAcquire(b.ExperimentCount) != 0) global.MyClearExperiment();
-    global.MyFileExperiment(0, asidePath, 0, 2);
-  }
-  failed();
+  // Whatever the failed load left goes, before the old experiments come back.
+  if (platform::LoadAcquire(b.ExperimentCount) != 0) global.MyClearExperiment();
+  if (!asidePath.isEmpty()) global.MyFileExperiment(0, asidePath, 0, 2);
+  Inform(view, global.MyGetResourceString(1, 4, 9, QStringLiteral("Logger file loading is failed!!!")),
+         LoggerCaption(global));
 }
 
 void LoadStore(CQuilletView& view, CMyGlobal& global, const QString& path) {
@@ -222,6 +223,18 @@ int CQuilletView::StopExperiment() {
   DefaultWindowStart = WindowStart;
   DefaultWindowCount = WindowCount;
   return 0;
+}
+
+void CQuilletView::StopRun() {
+  const tessaro::LiveData* live = global_.Buffer.LiveData;
+  const int memoryMode = live != nullptr ? platform::LoadAcquire(live->MemoryMode) : -1;
+  ButtonCaption[0] = StartCaption();
+  StartStopExperiment(0);
+  KillTimer(kViewTimer);
+  ButtonState[20] = 1;
+  // The newest sample just below the table's last row.
+  TableTopRow = StopTableRow(14);
+  if (memoryMode == 0 && CurrentDataCount() != 0) ButtonState[23] = 1;
 }
 
 void CQuilletView::SetStoppedState() {
@@ -366,6 +379,9 @@ int CQuilletView::LoadOrSaveExperiment(int load) {
   if (load != 0) {
     platform::CFileDialog dialog(true, {}, kVxkName, kFileFlags, kVxkFilter, this);
     if (dialog.DoModal() != platform::IDOK) return 1;
+    // The worker copies a run's samples into whatever experiment is current: a run still
+    // going would go on into the file's experiment.
+    if (platform::LoadAcquire(global_.Buffer.RunState) != 0) StopRun();
     LoadStore(*this, global_, dialog.GetPathName());
     Invalidate(false);
     return 1;

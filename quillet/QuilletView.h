@@ -142,6 +142,8 @@ class CQuilletView : public platform::CWnd {
   // was abandoned; stop returns 0.
   int StartStopExperiment(int start);
   int StopExperiment();
+  // The Start/Stop button's stop: the run ended and the view in its stopped look.
+  void StopRun();
   // 1 after the load path, 0 after the save path.
   int LoadOrSaveExperiment(int load);
   void SetStoppedState();

@@ -14,8 +14,10 @@
 #include "platform/SharedWord.h"
 #include "platform/windows/FileDialog.h"
 #include "platform/windows/PopupMenu.h"
+#include "quillet/MyGlobalProc.h"
 #include "quillet/QuilletView.h"
 #include "quillet/tests/LoggerFixture.h"
+#include "tessaro/BusyFlag.h"
 #include "tessaro/Tessaro.h"
 #include "tessaro/tests/comm/FakeSound.h"
 #include "tools/interface-emulator/InterfaceEmulator.h"
@@ -40,7 +42,7 @@ class EndToEndTest : public LoggerFixture {
   // The emulated interface with sensors 1 and 2 on a port of its own; the test answers the
   // connection dialog: the interface opened, the run set up, the live record and the first
   // experiment's sensors built from it.
-  void Connect(double (*generator)(int, long long)) {
+  void Connect(double (*generator)(int, long long), int stop = kStop) {
     ASSERT_TRUE(port_.IsValid());
     emulator::EmulatorConfig config;
     config.Model = emulator::kMirel;
@@ -50,25 +52,25 @@ class EndToEndTest : public LoggerFixture {
     const int far = ::dup(port_.MasterFd());
     port_.HangUp();
     device_ = std::make_unique<emulator::InterfaceEmulator>(far, config);
-    library_.openDeviceManager = [this] {
+    library_.openDeviceManager = [this, stop] {
       if (MyOpenDevice(0, 0, port_.PortNumber(), 115200, QString(), 0, QString(), QString(), 0, 0, 0, 0.0f) != 1) {
         return -1;
       }
       tessaro::DeviceInfo& d = *B().ExperimentStore->Devices[0];
       if (!WaitFor([&] { return platform::LoadAcquire(d.Channels[1]->SensorId) == 2; })) return -1;
       platform::StoreRelease(d.Settings.Interval, 0.05f);
-      platform::StoreRelease(d.Settings.StopCount, kStop);
+      platform::StoreRelease(d.Settings.StopCount, stop);
       platform::StoreRelease(B().DeviceManagerState, 1);
       MySetCurrentExperiment(nullptr, 0, 0);
       tessaro::LiveData& live = *B().LiveData;
-      platform::StoreRelease(live.StopCount, kStop);
+      platform::StoreRelease(live.StopCount, stop);
       platform::StoreRelease(live.Interval, 0.05f);
       const int cur = B().CurrentExperiment;
       MyAddExperimentInfo(cur);
-      MyModifyExperimentInfo(cur, 0, kStop);
+      MyModifyExperimentInfo(cur, 0, stop);
       for (int k = 0; k < live.ActiveChannelCount; ++k) {
-        MyAddSensor(cur, kStop);
-        MyModifySensor(cur, k, kStop);
+        MyAddSensor(cur, stop);
+        MyModifySensor(cur, k, stop);
       }
       return 1;
     };
@@ -205,6 +207,115 @@ TEST_F(EndToEndTest, StartByTheButtonSaveByTheMenuAndLoadBack) {
   EXPECT_EQ(view.ButtonState[23], 1) << "Replay shown for the loaded data";
 
   // The run was saved through the menu only: closing still offers to save. No.
+  const platform::ScopedModalHook no([](platform::CDialog& d) {
+    dynamic_cast<platform::CMessageBox&>(d).Answer(platform::IDNO);
+  });
+  frame.Widget()->close();
+  EXPECT_TRUE(frame.Destroyed());
+  End();
+}
+
+// A Load confirmed while a run goes on ends the run first, as Stop does: the worker would
+// otherwise go on copying the run's samples into the file's experiment. The file comes
+// back as it was saved, and the next Start records into it from its first sample.
+TEST_F(EndToEndTest, ALoadDuringARunEndsTheRunAndKeepsTheFileApart) {
+  constexpr int kLong = 5000;  // a run that is still going when the load comes
+  constexpr int kFileSamples = 24;
+  Connect(InRangeValue, kLong);
+  CMainFrame& frame = Start();
+  ASSERT_EQ(B().DeviceManagerState, 1);
+  ASSERT_EQ(Current().SensorCount, 2);
+  CQuilletView& view = *frame.View();
+  // Inside the sensors' ranges, so that the loaded curves show.
+  const auto fileValue = [](int s, int i) {
+    return s == 0 ? 5.0f - 0.25f * static_cast<float>(i) : 0.5f - 0.03125f * static_cast<float>(i);
+  };
+
+  // The file: the experiment with samples of its own, saved; then emptied again.
+  const QString file = dir_.filePath(QStringLiteral("file.vxk"));
+  {
+    const tessaro::BusyHold hold(&B());
+    tessaro::Experiment& e = Current();
+    for (int s = 0; s < 2; ++s) {
+      for (int i = 0; i < kFileSamples; ++i) e.SampleArrays[s][i].Value = fileValue(s, i);
+      platform::StoreRelease(e.Sensors[s]->DataCount, kFileSamples);
+    }
+    platform::StoreRelease(e.DataCount, kFileSamples);
+    ASSERT_EQ(MyFileExperiment(0, file, 1, 2), 1);
+    for (int s = 0; s < 2; ++s) platform::StoreRelease(e.Sensors[s]->DataCount, 0);
+    platform::StoreRelease(e.DataCount, 0);
+  }
+  QFile original(file);
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray fileBytes = original.readAll();
+
+  // Start; the run records.
+  view.OnHotRectClick(20, QPoint());
+  ASSERT_EQ(platform::LoadAcquire(B().RunState), 1);
+  ASSERT_TRUE(WaitFor([&] { return platform::LoadAcquire(Current().DataCount) >= 5; }, 30s));
+
+  // Load, confirmed once the run has more samples than the file holds.
+  int dialogs = 0;
+  {
+    const platform::ScopedFileDialogHook name([&](platform::CFileDialog& d) {
+      ++dialogs;
+      EXPECT_TRUE(WaitFor([&] { return platform::LoadAcquire(B().LiveData->SampleCount) >= 2 * kFileSamples; }, 30s));
+      EXPECT_TRUE(d.Answer(file));
+    });
+    view.OnHotRectClick(0, QPoint());
+  }
+  ASSERT_EQ(dialogs, 1);
+  EXPECT_EQ(platform::LoadAcquire(B().RunState), 0) << "the run ended before the load";
+  EXPECT_EQ(platform::LoadAcquire(B().LiveData->Running), 0);
+  EXPECT_EQ(view.ButtonCaption[0], QStringLiteral("Start"));
+  EXPECT_FALSE(view.IsTimerRunning(CQuilletView::kViewTimer));
+  EXPECT_EQ(view.ButtonState[20], 1);
+  EXPECT_EQ(view.ButtonState[23], 1) << "Replay shown for the loaded data";
+  EXPECT_TRUE(WaitFor([&] { return !device_->State().Running; }, 10s)) << "the device was told to stop";
+
+  // The worker looks again a few times; the file's experiment stays as the file holds it.
+  const std::uint64_t passes = frame.Worker()->Passes();
+  ASSERT_TRUE(WaitFor([&] { return frame.Worker()->Passes() >= passes + 5; }, 10s));
+  const auto expectFile = [&](const char* when) {
+    tessaro::Experiment& e = Current();
+    EXPECT_EQ(platform::LoadAcquire(e.DataCount), kFileSamples) << when;
+    for (int s = 0; s < 2; ++s) {
+      EXPECT_EQ(platform::LoadAcquire(e.Sensors[s]->DataCount), kFileSamples) << when;
+      for (int i = 0; i < kFileSamples; ++i) {
+        ASSERT_EQ(e.SampleArrays[s][i].Value, fileValue(s, i)) << when << ": sensor " << s << " sample " << i;
+      }
+    }
+  };
+  expectFile("loaded");
+
+  // Saved again, it is the file.
+  const QString saved = dir_.filePath(QStringLiteral("saved.vxk"));
+  {
+    const platform::ScopedFileDialogHook name([&](platform::CFileDialog& d) { EXPECT_TRUE(d.Answer(saved)); });
+    view.LoadOrSaveExperiment(0);
+  }
+  QFile again(saved);
+  ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(again.readAll() == fileBytes) << "the saved experiment is the file";
+
+  // The next Start (the loaded samples erased) records the new run from its first sample.
+  library_.saveChoice = 1;
+  view.OnHotRectClick(20, QPoint());
+  ASSERT_EQ(platform::LoadAcquire(B().RunState), 1);
+  ASSERT_TRUE(WaitFor([&] { return platform::LoadAcquire(Current().DataCount) >= 2 * kFileSamples; }, 30s));
+  view.OnHotRectClick(20, QPoint());
+  EXPECT_EQ(platform::LoadAcquire(B().RunState), 0);
+  {
+    tessaro::Experiment& e = Current();
+    const int n = platform::LoadAcquire(e.DataCount);
+    ASSERT_GE(n, 2 * kFileSamples);
+    for (int s = 0; s < 2; ++s) {
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(e.SampleArrays[s][i].Value, static_cast<float>(InRangeValue(s, i))) << "sensor " << s << " sample " << i;
+      }
+    }
+  }
+
   const platform::ScopedModalHook no([](platform::CDialog& d) {
     dynamic_cast<platform::CMessageBox&>(d).Answer(platform::IDNO);
   });

@@ -1,9 +1,12 @@
 // The Load button over the real library: a file that cannot be loaded leaves the store as
-// it was, the same experiments with the same samples, and a store that cannot be set
-// aside first is not touched at all.
+// it was, the same experiments with the same samples; where the store cannot be set aside
+// first, a sound file loads all the same.
+#include <QDir>
 #include <QFile>
 
+#include <csignal>
 #include <optional>
+#include <sys/resource.h>
 
 #include "platform/SharedWord.h"
 #include "platform/windows/FileDialog.h"
@@ -195,21 +198,79 @@ TEST_F(LoadRestoreTest, AFileWithoutACurrentExperimentOfItsOwnLeavesOne) {
   End();
 }
 
-TEST_F(LoadRestoreTest, AStoreThatCannotBeSetAsideRefusesTheLoad) {
+// The temporary folder takes no copy of the store: TMPDIR names no folder (a path under
+// a regular file, or one not there; Qt then gives no temporary folder at all), or the
+// copy cannot be written (the file size limit stands in for a full disk, for root too).
+// A sound file loads all the same; a damaged one is reported and leaves the experiments
+// cleared, a fresh one to measure into, as nothing can bring the old ones back.
+TEST_F(LoadRestoreTest, ATemporaryFolderWithoutRoomStillLoads) {
   CMainFrame& frame = Start();
   Fill();
   const QString good = dir_.filePath(QStringLiteral("good.vxk"));
-  ASSERT_EQ(MyFileExperiment(0, good, 1, 2), 1);
-  const tessaro::Experiment* before = B().ExperimentStore->Experiments[0];
-  library_.saveFails = true;
-  Answer(good);
-  library_.Take();
-  EXPECT_EQ(LoadExperimentHeld(*frame.View(), global_), 1);
-  EXPECT_EQ(library_.Take(), (std::vector<std::string>{"FileExperiment 0 experiments.vxk 1 2"}));
-  EXPECT_EQ(shown_, QStringList{QStringLiteral("Logger file loading is failed!!!")});
-  EXPECT_EQ(B().ExperimentStore->Experiments[0], before) << "the same records, never cleared";
-  ExpectFilled();
-  library_.saveFails = false;
+  const QByteArray image = SavedFilled(good);
+  ASSERT_GT(image.size(), 2000);
+  QFile plain(dir_.filePath(QStringLiteral("plain")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("tmp"))));
+  using Calls = std::vector<std::string>;
+  const std::string load = "FileExperiment 0 good.vxk 0 2";
+  const std::string loadDamaged = "FileExperiment 0 damaged.vxk 0 2";
+  const std::string aside = "FileExperiment 0 experiments.vxk 1 2";
+  struct Case {
+    const char* what;
+    QString tmpdir;
+    bool full;
+    bool damaged;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {"TMPDIR under a regular file", dir_.filePath(QStringLiteral("plain/tmp")), false, false,
+       {"ClearExperiment", load}},
+      {"TMPDIR not there", dir_.filePath(QStringLiteral("gone")), false, false, {"ClearExperiment", load}},
+      {"temporary folder full", dir_.filePath(QStringLiteral("tmp")), true, false, {aside, "ClearExperiment", load}},
+      {"TMPDIR not there, damaged file", dir_.filePath(QStringLiteral("gone")), false, true,
+       {"ClearExperiment", loadDamaged, "AddExperiment 100 Experiment"}},
+  };
+  const QByteArray oldTmpdir = qgetenv("TMPDIR");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.damaged) {
+      AnswerWithFile(image.left(image.size() - 8));
+    } else {
+      Answer(good);
+    }
+    if (HasFatalFailure()) break;
+    shown_.clear();
+    library_.Take();
+    qputenv("TMPDIR", c.tmpdir.toUtf8());
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.full) {
+      struct rlimit limit = old;
+      limit.rlim_cur = 1024;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    const int result = LoadExperimentHeld(*frame.View(), global_);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    qputenv("TMPDIR", oldTmpdir);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(library_.Take(), c.calls);
+    EXPECT_EQ(B().BusyFlag, 0);
+    if (c.damaged) {
+      EXPECT_EQ(shown_, QStringList{QStringLiteral("Logger file loading is failed!!!")});
+      ASSERT_EQ(platform::LoadAcquire(B().ExperimentCount), 1);
+      ASSERT_EQ(B().CurrentExperiment, 0);
+      EXPECT_EQ(tessaro::GetText(B().ExperimentStore->Experiments[0]->Name), QStringLiteral("Experiment"));
+      EXPECT_EQ(B().ExperimentStore->Experiments[0]->DataCount, 0);
+    } else {
+      EXPECT_TRUE(shown_.isEmpty()) << shown_.join('|').toStdString();
+      ExpectFilled();
+    }
+  }
+  if (oldTmpdir.isNull()) qunsetenv("TMPDIR");
   End();
 }
 

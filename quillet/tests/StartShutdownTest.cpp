@@ -166,15 +166,25 @@ TEST_F(StartTest, AWorkerThatCannotStartEndsThroughTheShutDown) {
 
 class ShutDownTest : public LoggerFixture {
  protected:
-  // Message boxes and the file dialog, answered and written down.
-  void Answer(int question, const char* file) {
-    boxes_ = std::make_unique<platform::ScopedModalHook>([this, question](CDialog& d) {
+  // Message boxes and the file dialog, answered in turn and written down. The questions
+  // are answered No and the dialogs cancelled once the test's answers have run out.
+  void Answer(std::vector<int> questions, std::vector<const char*> files) {
+    questions_ = std::move(questions);
+    files_ = std::move(files);
+    boxHook_ = std::make_unique<platform::ScopedModalHook>([this](CDialog& d) {
       auto& box = dynamic_cast<CMessageBox&>(d);
       library_.Log(QStringLiteral("box ") + box.Text());
-      box.Answer(box.Buttons().size() == 1 ? platform::IDOK : question);
+      if (box.Buttons().size() == 1) {
+        box.Answer(platform::IDOK);
+        return;
+      }
+      box.Answer(questions_.empty() ? platform::IDNO : questions_.front());
+      if (!questions_.empty()) questions_.erase(questions_.begin());
     });
-    files_ = std::make_unique<platform::ScopedFileDialogHook>([this, file](platform::CFileDialog& d) {
+    fileHook_ = std::make_unique<platform::ScopedFileDialogHook>([this](platform::CFileDialog& d) {
       library_.Log(QStringLiteral("file dialog ") + d.InitialName());
+      const char* file = files_.empty() ? nullptr : files_.front();
+      if (!files_.empty()) files_.erase(files_.begin());
       if (file == nullptr) {
         d.Cancel();
       } else {
@@ -182,8 +192,14 @@ class ShutDownTest : public LoggerFixture {
       }
     });
   }
-  std::unique_ptr<platform::ScopedModalHook> boxes_;
-  std::unique_ptr<platform::ScopedFileDialogHook> files_;
+  void Unhook() {
+    boxHook_.reset();
+    fileHook_.reset();
+  }
+  std::vector<int> questions_;
+  std::vector<const char*> files_;
+  std::unique_ptr<platform::ScopedModalHook> boxHook_;
+  std::unique_ptr<platform::ScopedFileDialogHook> fileHook_;
 };
 
 TEST_F(ShutDownTest, CallsInOrder) {
@@ -206,9 +222,9 @@ TEST_F(ShutDownTest, CallsInOrder) {
       {"unsaved, Yes, saved", 1, platform::IDYES, "run.vxk", false, -1, 0,
        {"box It saves a data?", "file dialog *.vxk", "FileExperiment 0 run.vxk 1 2", "ClearExperiment",
         "FreeParentWnd"}},
-      {"unsaved, Yes, failed save", 1, platform::IDYES, "fail.vxk", true, -1, 0,
+      {"unsaved, Yes, failed save, then No", 1, platform::IDYES, "fail.vxk", true, -1, 0,
        {"box It saves a data?", "file dialog *.vxk", "FileExperiment 0 fail.vxk 1 2",
-        "box Logger file saving is failed!!!", "ClearExperiment", "FreeParentWnd"}},
+        "box Logger file saving is failed!!!", "box It saves a data?", "ClearExperiment", "FreeParentWnd"}},
       {"running", 0, 0, nullptr, false, 1, 1, {"StopAllDevice 0", "ClearExperiment", "FreeParentWnd"}},
       {"USB sensors", 0, 0, nullptr, false, 2, 0, {"CloseDevice 1 0", "ClearExperiment", "FreeParentWnd"}},
       {"USB sensors running, unsaved, No", 1, platform::IDNO, nullptr, false, 2, 1,
@@ -223,7 +239,7 @@ TEST_F(ShutDownTest, CallsInOrder) {
     platform::StoreRelease(B().DeviceManagerState, c.deviceState);
     platform::StoreRelease(B().RunState, c.runState);
     platform::StoreRelease(B().ExperimentStore->Devices[tessaro::kUsbSlot]->SampleCount, 9);
-    Answer(c.answer, c.file);
+    Answer({c.answer}, {c.file});
     frame.Widget()->close();  // as the window manager closes it
     EXPECT_EQ(library_.Take(), c.expected);
     EXPECT_TRUE(frame.Destroyed());
@@ -237,8 +253,60 @@ TEST_F(ShutDownTest, CallsInOrder) {
     if (c.file != nullptr && !c.saveFails) {
       EXPECT_TRUE(QFile::exists(dir_.filePath(QString::fromUtf8(c.file))));
     }
-    boxes_.reset();
-    files_.reset();
+    Unhook();
+    End();
+    library_.Take();
+  }
+}
+
+// A save at the end that the library cannot write (a folder under a regular file, a
+// folder that is not there: refused whoever runs the test) is reported and offered again,
+// until it is written, declined or its dialog cancelled; then the end goes on.
+TEST_F(ShutDownTest, AFailedSaveAtTheEndIsOfferedAgain) {
+  QFile plain(dir_.filePath(QStringLiteral("plain")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  const Calls ask{"box It saves a data?", "file dialog *.vxk"};
+  const Calls end{"ClearExperiment", "FreeParentWnd"};
+  const auto failed = [](const char* name) {
+    return Calls{"FileExperiment 0 " + std::string(name) + " 1 2", "box Logger file saving is failed!!!"};
+  };
+  const auto join = [](std::initializer_list<Calls> parts) {
+    Calls all;
+    for (const Calls& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  struct Case {
+    const char* what;
+    std::vector<int> questions;
+    std::vector<const char*> files;
+    Calls expected;
+    bool written;
+  };
+  const Case cases[] = {
+      {"under a regular file, then No", {platform::IDYES, platform::IDNO}, {"plain/first.vxk"},
+       join({ask, failed("first.vxk"), {"box It saves a data?"}, end}), false},
+      {"a missing folder, then the dialog cancelled", {platform::IDYES, platform::IDYES},
+       {"missing/second.vxk", nullptr}, join({ask, failed("second.vxk"), ask, end}), false},
+      {"two failures, then written", {platform::IDYES, platform::IDYES, platform::IDYES},
+       {"plain/first.vxk", "missing/second.vxk", "run.vxk"},
+       join({ask, failed("first.vxk"), ask, failed("second.vxk"), ask, {"FileExperiment 0 run.vxk 1 2"}, end}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(dir_.filePath(QStringLiteral("run.vxk")));
+    CMainFrame& frame = Start();
+    library_.Take();
+    frame.UnsavedData = 1;
+    Answer(c.questions, c.files);
+    frame.Widget()->close();
+    EXPECT_EQ(library_.Take(), c.expected);
+    EXPECT_TRUE(questions_.empty()) << "every answer was asked for";
+    EXPECT_TRUE(files_.empty());
+    EXPECT_TRUE(frame.Destroyed());
+    EXPECT_EQ(B().ExperimentCount, 0);
+    EXPECT_EQ(QFileInfo(dir_.filePath(QStringLiteral("run.vxk"))).size() > 0, c.written);
+    Unhook();
     End();
     library_.Take();
   }

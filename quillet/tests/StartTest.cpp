@@ -96,6 +96,7 @@ class RunExports : public NullExports {
     Log(QStringLiteral("ClearExperimentBuffer %1 %2 busy=%3").arg(kind).arg(slot).arg(Busy()));
   }
   void MyStartAllDevice(int flag) override { Log(QStringLiteral("StartAllDevice %1 busy=%2").arg(flag).arg(Busy())); }
+  void MyStopAllDevice(int flag) override { Log(QStringLiteral("StopAllDevice %1").arg(flag)); }
 };
 
 // The frame's worker without its thread: the clearing it forwards is all these need.
@@ -375,7 +376,11 @@ TEST_F(StartTest, LoadSetsTheStoreAsideAndRestoresItOnFailure) {
       {"damaged file", 1, "a.vxk", 1, 0, 0, 1, {open, aside, "ClearExperiment", load, restore, failed}},
       {"damaged file, part of it left", 1, "a.vxk", 1, 0, 1, 1,
        {open, aside, "ClearExperiment", load, "ClearExperiment", restore, failed}},
-      {"store cannot be set aside", 1, "a.vxk", 0, 1, 0, 1, {open, aside, failed}},
+      {"store cannot be set aside", 1, "a.vxk", 0, 1, 0, 1, {open, aside, "ClearExperiment", load}},
+      {"store cannot be set aside, damaged file", 1, "a.vxk", 0, 0, 0, 1,
+       {open, aside, "ClearExperiment", load, failed, "AddExperiment 100 Experiment"}},
+      {"store cannot be set aside, part of a damaged file left", 1, "a.vxk", 0, 0, 1, 1,
+       {open, aside, "ClearExperiment", load, "ClearExperiment", failed, "AddExperiment 100 Experiment"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -474,6 +479,43 @@ TEST_F(StartTest, LoadButtonHoldsTheBusyFlagAroundTheLoad) {
             (Calls{"open *.vxk", "File 0 experiments.vxk 1 2", "ClearExperiment", "File 0 a.vxk 0 2"}));
   EXPECT_EQ(library_.busyAtFile, 1);
   ExpectFlagFree();
+}
+
+// A Load confirmed while a run goes on ends the run as the Stop button does before the
+// store is touched, so that the worker copies nothing more into the file's experiment; a
+// cancelled Load leaves the run going.
+TEST_F(StartTest, ALoadConfirmedDuringARunStopsItFirst) {
+  struct Case {
+    const char* what;
+    const char* file;
+    bool stopped;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {"cancelled", nullptr, false, {"open *.vxk"}},
+      {"confirmed", "a.vxk", true,
+       {"open *.vxk", "StopAllDevice 0", "File 0 experiments.vxk 1 2", "ClearExperiment", "File 0 a.vxk 0 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset(30);
+    global_.Buffer.RunState = 1;
+    store_.Live().Running = 1;
+    view_->ButtonCaption[0] = QStringLiteral("Stop");
+    view_->ButtonState[20] = 4;
+    view_->SetTimer(CQuilletView::kViewTimer, 100);
+    file_ = c.file;
+    library_.loadResult = 1;
+    EXPECT_EQ(LoadExperimentHeld(*view_, global_), 1);
+    EXPECT_EQ(library_.calls, c.calls);
+    EXPECT_EQ(global_.Buffer.RunState, c.stopped ? 0 : 1);
+    EXPECT_EQ(store_.Live().Running, c.stopped ? 0 : 1);
+    EXPECT_EQ(view_->ButtonCaption[0], c.stopped ? QStringLiteral("Start") : QStringLiteral("Stop"));
+    EXPECT_EQ(view_->ButtonState[20], c.stopped ? 1 : 4);
+    EXPECT_EQ(view_->IsTimerRunning(CQuilletView::kViewTimer), !c.stopped);
+    ExpectFlagFree();
+    view_->KillTimer(CQuilletView::kViewTimer);
+  }
 }
 
 TEST_F(StartTest, ClearEmptiesOnlyWhatWasSavedOrGivenUp) {
