@@ -5,6 +5,7 @@
 // modules' state.
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -618,6 +619,8 @@ TEST_P(SensorSwapDuringCalibration, TheDialogActsOnlyOnTheSensorItWasOpenedFor) 
   const int newFirst = c.sensorsDuringDialog[0];
   Answers answers;
   answers.Zero = [&](CZeroDlg& d) {
+    // Exit, also when a check below gives up: the test goes on to its end.
+    const auto exit = qScopeGuard([&] { d.GetDlgItem<CButton>(IDOK)->Click(); });
     auto* value = d.GetDlgItem<CMyStatic>(CZeroDlg::IDC_VALUE);
     auto* unit = d.GetDlgItem<CMyStatic>(CZeroDlg::IDC_UNIT);
     ASSERT_TRUE(PumpUntil([&] { return value->Text() != QStringLiteral("0.0000"); })) << "the live value shows";
@@ -643,7 +646,6 @@ TEST_P(SensorSwapDuringCalibration, TheDialogActsOnlyOnTheSensorItWasOpenedFor) 
       ASSERT_TRUE(ticks.AfterTwo());
       EXPECT_EQ(value->Text().trimmed(), QString::fromUtf8(c.said));
     }
-    Press(&d, IDOK);
   };
   Press(&page, P::IDC_CALIBRATION);
   ASSERT_EQ(answers.Opened, 1);
@@ -948,6 +950,7 @@ TEST_P(ModuleChangeDuringCalibration, ASetThatReachesNoModuleIsReported) {
   std::shared_ptr<usbsim::SensorModule> replacement;
   Answers answers;
   answers.Zero = [&](CZeroDlg& d) {
+    const auto exit = qScopeGuard([&] { d.GetDlgItem<CButton>(IDOK)->Click(); });
     ASSERT_TRUE(usb_->Unplug(1));
     if (c.replacement != 0) {
       usbsim::ModuleConfig config;
@@ -960,7 +963,6 @@ TEST_P(ModuleChangeDuringCalibration, ASetThatReachesNoModuleIsReported) {
       Press(&d, CZeroDlg::IDC_SET);
     }
     EXPECT_EQ(answers.Boxes.size(), 1) << "said at the Set that computed the calibration";
-    Press(&d, IDOK);
   };
   Press(&page, P::IDC_CALIBRATION);
   ASSERT_EQ(answers.Opened, 2);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWidget>
 
@@ -536,6 +537,8 @@ TEST_F(ZeroDlgStateTest, ASensorChangedInItsChannelStopsTheCalibration) {
       dialog.PointIndex = 2;
       dialog.UnitText = QStringLiteral("V");
       RunModal(dialog, [&](CDialog& d) {
+        // Exit, also when a check below gives up.
+        const auto exit = qScopeGuard([&] { Click(d.GetDlgItem(IDOK)); });
         auto* value = d.GetDlgItem<CMyStatic>(CZeroDlg::IDC_VALUE);
         dialog.OnTimer(1);
         EXPECT_EQ(value->Text(), QStringLiteral("2.5000"));
@@ -568,7 +571,6 @@ TEST_F(ZeroDlgStateTest, ASensorChangedInItsChannelStopsTheCalibration) {
         device.ChannelCount = 4;
         dialog.OnTimer(1);
         EXPECT_EQ(value->Text().trimmed(), said) << "the sensor back in its channel does not undo the stop";
-        Click(d.GetDlgItem(IDOK));
       });
     }
   }
