@@ -24,6 +24,7 @@ class CMyPortRecord {
 
   int Index = 0;
   int IdleCount = 0;  // receive-thread passes since the last byte
+  int ZeroSettingSets = 0;  // zero-setting value sets since the last sensor-id question
   MemoryItem MemoryItems[kMemoryItems];
   int ItemCount = 0;
   // Written by the senders on the caller's thread while the receive thread reads them.

@@ -41,6 +41,9 @@ constexpr int kBlockChannels = 4;
 constexpr int kGateChannels = 3;
 constexpr float kZeroSettingInterval = 0.2f;
 constexpr int kZeroSettingStopCount = 50000;
+// Value sets between two sensor-id questions while the interface sets its zero: one a
+// second at the zero-setting interval.
+constexpr int kZeroSettingSetsPerIdQuery = 5;
 
 // Experiment kinds of ExperimentSettings::Kind.
 constexpr int kAnalogKind = 0;
@@ -934,7 +937,15 @@ void CMyReceiveCom::ValueSet(LibraryBuffer& buffer, DeviceInfo& device, int slot
     // converted value; the channel buffer converts the stored value itself.
     Put(c->CurrentValue, zeroSetting || n == 4 ? Shown(*c, values[p]) : values[p]);
   }
-  if (zeroSetting) return;
+  if (zeroSetting) {
+    // The idle queries rest while the interface sets its zero, so it is asked here: a
+    // sensor changed under an open calibration is identified, and the calibration sees it.
+    if (++record.ZeroSettingSets >= kZeroSettingSetsPerIdQuery) {
+      record.ZeroSettingSets = 0;
+      Write(record, commands::AskSensorIds());
+    }
+    return;
+  }
   const int before = platform::LoadAcquire(device.SampleCount);
   if (StoreSample(slot, n, before, values) >= 0) AddGpsSamples(buffer, device, before);
   StopCountTest(buffer, device, record, false);

@@ -424,8 +424,8 @@ void CMyReceiveUSB::SetCalibrationPoint(int point, float reference, float measur
   CalibrationMeasured[static_cast<std::size_t>(point)].store(measured);
 }
 
-bool CMyReceiveUSB::SetZeroValue(int module, int calibrationKind, float value) {
-  if (module < 0 || module >= ModuleCount.load()) return false;
+ZeroResult CMyReceiveUSB::SetZeroValue(int module, int calibrationKind, float value) {
+  if (module < 0 || module >= ModuleCount.load()) return ZeroResult::kNotDelivered;
   std::array<float, 4> reference{};
   std::array<float, 4> measured{};
   for (std::size_t k = 0; k < reference.size(); ++k) {
@@ -435,11 +435,18 @@ bool CMyReceiveUSB::SetZeroValue(int module, int calibrationKind, float value) {
   // Built whole before the first is sent: a calibration that cannot be written (two equal
   // measured values) sends nothing rather than half a register set.
   const auto packets = BuildCalibrationPackets(calibrationKind, value, reference, measured);
+  if (packets.empty()) return ZeroResult::kNotComputed;
   for (const auto& packet : packets) {
-    USB_Write(packet.data(), static_cast<int>(packet.size()), module);
+    if (USB_Write(packet.data(), static_cast<int>(packet.size()), module) != 1) {
+      // Pulled out, or another module in its place (a replugged device is a new one to the
+      // handle): the count may be back where it was, so the change is marked here for the
+      // plug check, which waits until zero setting has ended.
+      plugChanged_.store(1);
+      return ZeroResult::kNotDelivered;
+    }
     Sleep(kCalibrationPauseMs);
   }
-  return !packets.empty();
+  return ZeroResult::kSent;
 }
 
 }  // namespace tessaro

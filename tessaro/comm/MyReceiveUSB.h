@@ -12,6 +12,7 @@
 
 #include "tessaro/comm/MyReceiveThread.h"
 #include "tessaro/comm/UsbPacketQueue.h"
+#include "tessaro/comm/ZeroResult.h"
 
 namespace tessaro {
 
@@ -48,8 +49,10 @@ class CMyReceiveUSB final : public CMyReceiveThread {
   void RequestEventCheck();
   void ZeroSettingMode(int module, int on);
   // Writes the calibration registers of `module`: kind 0 off, 1 to 3 from the points.
-  // False when nothing was sent: no such module, or coefficients that cannot be sent.
-  bool SetZeroValue(int module, int calibrationKind, float value);
+  // Not computed when the coefficients cannot be sent (nothing goes out); not delivered
+  // when the module is not there or did not take a packet (the writing stops there, and
+  // the modules are looked for again at the first plug check after zero setting).
+  ZeroResult SetZeroValue(int module, int calibrationKind, float value);
   void SetRangeSetting(const int* codes);
   // Point `point` (0 to 3) of a calibration: the reference and the value measured now.
   void SetCalibrationPoint(int point, float reference, float measured);

@@ -229,17 +229,18 @@ void CTessaroApp::ZeroSettingMode(int kind, int slot, int on) {
   }
 }
 
-bool CTessaroApp::SetZeroValue(int kind, int slot, int channel, int flag, float value) {
-  if (buffer_ == nullptr) return false;
+ZeroResult CTessaroApp::SetZeroValue(int kind, int slot, int channel, int flag, float value) {
+  if (buffer_ == nullptr) return ZeroResult::kNotDelivered;
   if (IsInterfaceKind(kind)) {
     CMyReceiveCom* com = ComThread();
-    return com != nullptr && com->SetZeroValue(slot, channel, flag, value);
+    return com != nullptr && com->SetZeroValue(slot, channel, flag, value) ? ZeroResult::kSent
+                                                                         : ZeroResult::kNotDelivered;
   }
   if (kind == kUsbSensors) {
     CMyReceiveUSB* usb = UsbThread();
-    return usb != nullptr && usb->SetZeroValue(channel, flag, value);
+    return usb != nullptr ? usb->SetZeroValue(channel, flag, value) : ZeroResult::kNotDelivered;
   }
-  return false;
+  return ZeroResult::kNotDelivered;
 }
 
 void CTessaroApp::SetZeroS(int channel, int point, float reference) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tessaro/Records.h"
+#include "tessaro/comm/ZeroResult.h"
 #include "tessaro/core/DialogFactory.h"
 #include "tessaro/core/ListItems.h"
 
@@ -207,9 +208,9 @@ class CTessaroApp {
   // Settings and measurement of one device; kind 0 (and any kind outside 1 to 4) is the
   // serial interface of `slot`.
   void ZeroSettingMode(int kind, int slot, int on);
-  // Whether a command or a calibration went to the device: false when nothing was sent,
-  // as for a USB calibration that cannot be computed from its points.
-  bool SetZeroValue(int kind, int slot, int channel, int flag, float value);
+  // What became of the command or the calibration: a USB calibration that cannot be
+  // computed from its points sends nothing; one that no module took was not delivered.
+  ZeroResult SetZeroValue(int kind, int slot, int channel, int flag, float value);
   // Point `point` of a USB calibration: the reference and the channel's value now.
   void SetZeroS(int channel, int point, float reference);
   void SetRangeSetting(int kind, int slot, int count, const int* codes);

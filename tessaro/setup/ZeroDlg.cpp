@@ -1,10 +1,13 @@
 #include "tessaro/setup/ZeroDlg.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <optional>
 
 #include "platform/SharedWord.h"
 #include "platform/windows/ComboBox.h"
+#include "tessaro/comm/RecordWords.h"
 #include "tessaro/core/TessaroApp.h"
 #include "tessaro/setup/ModePageValues.h"
 
@@ -21,6 +24,8 @@ constexpr int kValueFont = 64;
 constexpr int kUnitFont = 12;
 constexpr int kAlignRight = 2;
 constexpr int kAlignCentred = 3;
+constexpr int kAlignCentredLines = 1;
+constexpr int kMessageFont = 13;
 
 QString Separator() {
   const LibraryBuffer* b = TheApp().Buffer();
@@ -85,6 +90,11 @@ bool CZeroDlg::OnInitDialog() {
   value_.SetText(ValueText(0.0f), kValueFont, kAlignCentred, 0);
   On(IDC_SET, BN_CLICKED, [this] { OnSet(); });
   On(IDC_ORIGINAL, BN_CLICKED, [this] { OnOriginal(); });
+  // The network logger's channels are not watched, as their values are not shown.
+  if (DeviceType != kNetworkLogger) {
+    watched_ = ChannelOf(DeviceSlot, Channel);
+    if (watched_ != nullptr) sensorId_ = Get(watched_->SensorId);
+  }
   SetTimer(kTimerId, kTimerMs);
   CenterWindow();
   return true;
@@ -98,6 +108,7 @@ void CZeroDlg::OnTimer(int id) {
 // The network logger has no live value to show here.
 void CZeroDlg::ShowValue() {
   if (DeviceType == kNetworkLogger || DeviceSlot == -1 || Channel == -1) return;
+  if (!ShowsItsSensor()) return;
   ChannelInfo* channel = ChannelOf(DeviceSlot, Channel);
   if (channel == nullptr) return;
   // The receive thread writes the value as it goes.
@@ -105,7 +116,47 @@ void CZeroDlg::ShowValue() {
   value_.SetText(ValueText(value), kValueFont, kAlignCentred, 0);
 }
 
+// The receive thread identifies a sensor put in or taken out while the dialog is open; a
+// calibration meant for one sensor must not reach another.
+bool CZeroDlg::ShowsItsSensor() {
+  if (sensorChanged_) return false;
+  if (watched_ == nullptr) return true;
+  ChannelInfo* channel = ChannelOf(DeviceSlot, Channel);
+  if (channel == watched_ && Get(channel->SensorId) == sensorId_) return true;
+  SensorChanged(channel == nullptr || (channel == watched_ && Get(channel->SensorId) == 0));
+  return false;
+}
+
+void CZeroDlg::SensorChanged(bool removed) {
+  sensorChanged_ = true;
+  const CTessaroApp& app = TheApp();
+  const QString text =
+      removed ? app.GetResourceString(3, 24, 8,
+                                      QStringLiteral("The sensor was taken out of this channel.\n"
+                                                     "This calibration has stopped.\nPress Exit."))
+              : app.GetResourceString(3, 24, 7,
+                                      QStringLiteral("Another sensor was put into this channel.\n"
+                                                     "This calibration has stopped.\n"
+                                                     "Press Exit, then choose the channel again."));
+  // Empty lines above centre the message in the value box.
+  const int room = value_.GetClientRect().Height() / QFontMetrics(CellHeightFont(kMessageFont)).lineSpacing();
+  const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+  value_.SetText(QString(std::max(0, (room - lines) / 2), QLatin1Char('\n')) + text, kMessageFont, kAlignCentredLines,
+                 0);
+  unit_.SetText(QString(), kUnitFont, kAlignRight, 0);
+  for (int id : {IDC_SET, IDC_ORIGINAL, IDC_REFERENCE}) GetDlgItem(id)->EnableWindow(false);
+}
+
+void CZeroDlg::ReportNotDelivered() {
+  const CTessaroApp& app = TheApp();
+  MessageBox(app.GetResourceString(1, 4, 15,
+                                   QStringLiteral("The calibration did not reach the sensor module.\n"
+                                                  "Check that the module is plugged in, then open Calibration again.")),
+             app.GetResourceString(1, 0, 4, QStringLiteral("Tessaro")), MB_OK);
+}
+
 void CZeroDlg::OnSet() {
+  if (!ShowsItsSensor()) return;
   CTessaroApp& app = TheApp();
   if (DeviceType == kUsbSensors) {
     // A typed 0 is a real reference (ice water); an empty or unreadable text records
@@ -121,13 +172,15 @@ void CZeroDlg::OnSet() {
       ++counter_;
       return;
     }
-    const bool written = app.SetZeroValue(kUsbSensors, DeviceSlot, Channel, PointIndex, 0.0f);
+    const ZeroResult result = app.SetZeroValue(kUsbSensors, DeviceSlot, Channel, PointIndex, 0.0f);
     counter_ = 0;
-    if (!written) {
+    if (result == ZeroResult::kNotComputed) {
       MessageBox(app.GetResourceString(1, 4, 14,
                                        QStringLiteral("The calibration could not be computed from these points.|"
                                                       "Please set the points again.")),
                  app.GetResourceString(1, 0, 4, QStringLiteral("Tessaro")), MB_OK);
+    } else if (result == ZeroResult::kNotDelivered) {
+      ReportNotDelivered();
     }
     return;
   }
@@ -143,8 +196,10 @@ void CZeroDlg::OnSet() {
 
 // The network logger, the GPS and the virtual input have no calibration to undo.
 void CZeroDlg::OnOriginal() {
+  if (!ShowsItsSensor()) return;
   if (DeviceType != kNetworkLogger && DeviceType != kGps && DeviceType != kVirtualInput) {
-    TheApp().SetZeroValue(DeviceType, DeviceSlot, Channel, 0, 0.0f);
+    const ZeroResult result = TheApp().SetZeroValue(DeviceType, DeviceSlot, Channel, 0, 0.0f);
+    if (DeviceType == kUsbSensors && result == ZeroResult::kNotDelivered) ReportNotDelivered();
   }
   counter_ = 0;
 }

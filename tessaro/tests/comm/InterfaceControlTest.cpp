@@ -56,6 +56,25 @@ TEST_F(Control, ZeroSettingShowsConvertedValuesAndStoresNothing) {
   EXPECT_TRUE(InOrder(line.Device().Commands(), {"S{11,1}", "S{12,0.200}", "S{10,1}", "S{10,0}"}));
 }
 
+// The idle queries rest while the interface sets its zero; the sensors are asked for all
+// the same, so that a sensor put in or taken out under a calibration is known at once.
+TEST_F(Control, ZeroSettingKeepsAskingForTheSensorsSoAChangedOneIsIdentified) {
+  EmulatedInterface& line = Attach(Config(emulator::kMirel, {1, 0, 0, 0}));
+  ASSERT_TRUE(OpenAndIdentify(line, emulator::kMirel));
+  MyZeroSettingMode(0, 0, 1);
+  Write(buffer_.EventCode, 0);
+  const auto heard = sound_.played().size();
+  line.Device().SetSensorIds({5, 0, 0, 0});
+  ASSERT_TRUE(WaitFor([&] { return Read(Channel(0, 0).SensorId) == 5; }));
+  EXPECT_EQ(Read(buffer_.EventCode), kEventInterfaceChanged);
+  EXPECT_TRUE(WaitFor([&] { return sound_.played().size() > heard; }));
+  // Zero setting goes on: the values are still shown and none is stored.
+  EXPECT_EQ(Read(Device(0).RunState), 1);
+  EXPECT_EQ(Read(Device(0).RequestKind), 2);
+  MyZeroSettingMode(0, 0, 0);
+  EXPECT_EQ(Read(Device(0).SampleCount), 0);
+}
+
 TEST_F(Control, StartingAllConfiguresOnlyTheStoppedInterfacesAndPausingTwiceResumes) {
   EmulatedInterface& a = Attach(Config(emulator::kTarn, {1, 0, 0, 0}), testsupport::FakeTtyKind::Cp210x(0));
   EmulatedInterface& b = Attach(Config(emulator::kTarn, {2, 0, 0, 0}), testsupport::FakeTtyKind::Ftdi(1));

@@ -5,6 +5,7 @@
 // modules' state.
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -24,6 +25,7 @@
 #include "tessaro/comm/MyReceiveUSB.h"
 #include "tessaro/controls/MyImageStatic.h"
 #include "tessaro/controls/MyStatic.h"
+#include "tessaro/core/TessaroApp.h"
 #include "tessaro/setup/DeviceChannelPage.h"
 #include "tessaro/setup/DeviceDlg.h"
 #include "tessaro/setup/DevicePage1.h"
@@ -506,18 +508,18 @@ TEST_F(InterfacePageTest, CalibrationRunsTheDialogWhileTheInterfaceSetsItsZero) 
   EXPECT_EQ(Read(Channel(0, 1).CalibrationFactor), 1.0f) << "a calibration changes no channel record";
 }
 
-// Counts the device manager's timer ticks from its construction on; each is counted after
-// the manager's own handler has run.
-class ManagerTicks {
+// Counts the 250 ms timer ticks of a window (the device manager's, the calibration
+// dialog's) from its construction on; each is counted after the window's own handler has run.
+class WindowTicks {
  public:
-  explicit ManagerTicks(CDeviceDlg& manager) {
-    for (QTimer* timer : manager.Widget()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+  explicit WindowTicks(CWnd& window) {
+    for (QTimer* timer : window.Widget()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
       if (timer->interval() == CDeviceDlg::kTimerMs) {
         connections_.push_back(QObject::connect(timer, &QTimer::timeout, [this] { ++count_; }));
       }
     }
   }
-  ~ManagerTicks() {
+  ~WindowTicks() {
     for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
   }
   // Two ticks: at least one whole tick of the manager since now.
@@ -563,7 +565,7 @@ TEST_P(SensorSwapDuringUnitChange, TheChangeWaitsForTheDialogAndTheUnitGoesOnlyT
       return Read(Channel(0, 0).SensorId) == newFirst && Read(Channel(0, 1).SensorId) == newSecond &&
              (Read(buffer_.EventCode) == kEventInterfaceChanged || LiveSensor(0, 0) != 1);
     }));
-    ManagerTicks ticks(Manager());
+    WindowTicks ticks(Manager());
     ASSERT_TRUE(ticks.AfterTwo());
     EXPECT_EQ(Read(buffer_.EventCode), kEventInterfaceChanged) << "the device change waits for the dialog";
     EXPECT_EQ(LiveSensor(0, 0), 1) << "the live record is not rebuilt under the dialog";
@@ -593,6 +595,81 @@ INSTANTIATE_TEST_SUITE_P(
                       SwapCase{"ASensorPluggedIntoAnotherChannel", {1, 5, 0, 0}, true}),
     [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.what); });
 
+struct CalibrationSwapCase {
+  const char* what;
+  std::vector<int> sensorsDuringDialog;
+  const char* said;  // the dialog's text once it has seen the change; null: it calibrates on
+};
+
+void PrintTo(const CalibrationSwapCase& c, std::ostream* os) { *os << c.what; }
+
+class SensorSwapDuringCalibration : public InterfacePageTest,
+                                    public ::testing::WithParamInterface<CalibrationSwapCase> {};
+
+// The interface sets its zero while the dialog is open, and is asked for its sensors all
+// the same: a change in the dialog's own channel stops the calibration there, with no zero
+// command for a sensor it was not opened for; a change in another channel leaves it working.
+TEST_P(SensorSwapDuringCalibration, TheDialogActsOnlyOnTheSensorItWasOpenedFor) {
+  const CalibrationSwapCase& c = GetParam();
+  Connect(emulator::kMirel, {{1, 0, 0, 0}});
+  CDevicePage1& page = Page();
+  ClickOn(page.GetDlgItem(P::IDC_ICON0));
+  ASSERT_EQ(page.Channel, 0);
+  Write(buffer_.HostEventCode, 0);
+  const int newFirst = c.sensorsDuringDialog[0];
+  Answers answers;
+  answers.Zero = [&](CZeroDlg& d) {
+    // Exit, also when a check below gives up: the test goes on to its end.
+    const auto exit = qScopeGuard([&] { d.GetDlgItem<CButton>(IDOK)->Click(); });
+    auto* value = d.GetDlgItem<CMyStatic>(CZeroDlg::IDC_VALUE);
+    auto* unit = d.GetDlgItem<CMyStatic>(CZeroDlg::IDC_UNIT);
+    ASSERT_TRUE(PumpUntil([&] { return value->Text() != QStringLiteral("0.0000"); })) << "the live value shows";
+    lines_[0]->Device().SetSensorIds(c.sensorsDuringDialog);
+    ASSERT_TRUE(PumpUntil([&] {
+      return Read(Channel(0, 0).SensorId) == newFirst && Read(Channel(0, 1).SensorId) == c.sensorsDuringDialog[1];
+    })) << "identified while the dialog is open";
+    // Pressed at once, before or after the dialog's tick has seen the change.
+    d.GetDlgItem<CButton>(CZeroDlg::IDC_SET)->Click();
+    if (c.said == nullptr) {
+      EXPECT_TRUE(lines_[0]->Device().WaitForCommand("S{22,0,1}", 5s));
+      EXPECT_EQ(unit->Text(), QStringLiteral("V"));
+    } else {
+      EXPECT_TRUE(PumpUntil([&] { return value->Text().trimmed() == QString::fromUtf8(c.said); }))
+          << value->Text().toStdString();
+      EXPECT_EQ(unit->Text(), QString()) << "the old sensor's unit is not shown";
+      for (int id : {int{CZeroDlg::IDC_SET}, int{CZeroDlg::IDC_ORIGINAL}, int{CZeroDlg::IDC_REFERENCE}}) {
+        EXPECT_FALSE(Enabled(&d, id)) << id;
+      }
+      EXPECT_TRUE(Enabled(&d, IDOK));
+      // Later ticks of the dialog leave the message as it is.
+      WindowTicks ticks(d);
+      ASSERT_TRUE(ticks.AfterTwo());
+      EXPECT_EQ(value->Text().trimmed(), QString::fromUtf8(c.said));
+    }
+  };
+  Press(&page, P::IDC_CALIBRATION);
+  ASSERT_EQ(answers.Opened, 1);
+  EXPECT_TRUE(answers.Boxes.isEmpty());
+  // Zero setting ends with "S{10,0}": any zero command sent before it is in the log by then.
+  ASSERT_TRUE(lines_[0]->Device().WaitForCommand("S{10,0}", 5s));
+  EXPECT_EQ(CommandsStartingWith(0, "S{22,"), c.said == nullptr ? Commands{"S{22,0,1}"} : Commands{});
+  // The change waited for the dialog; now the page shows the interface as it is.
+  ASSERT_TRUE(PumpUntil([&] { return Read(buffer_.HostEventCode) == kHostRefresh; }));
+  EXPECT_EQ(page.Icon(0).GetIndex(), newFirst);
+  EXPECT_EQ(page.Channel, newFirst != 0 ? 0 : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, SensorSwapDuringCalibration,
+    ::testing::Values(CalibrationSwapCase{"AnotherSensorInTheShownChannel", {5, 0, 0, 0},
+                                          "Another sensor was put into this channel.\nThis calibration has stopped.\n"
+                                          "Press Exit, then choose the channel again."},
+                      CalibrationSwapCase{"TheShownSensorPulledOut", {0, 0, 0, 0},
+                                          "The sensor was taken out of this channel.\nThis calibration has stopped.\n"
+                                          "Press Exit."},
+                      CalibrationSwapCase{"ASensorPluggedIntoAnotherChannel", {1, 5, 0, 0}, nullptr}),
+    [](const ::testing::TestParamInfo<CalibrationSwapCase>& info) { return std::string(info.param.what); });
+
 TEST_F(InterfacePageTest, ADeviceChangePostedWhileAPageDialogIsOpenIsHandledAfterIt) {
   Connect(emulator::kMirel, {{1, 0, 0, 0}});
   CDevicePage1& page = Page();
@@ -605,7 +682,7 @@ TEST_F(InterfacePageTest, ADeviceChangePostedWhileAPageDialogIsOpenIsHandledAfte
     const auto during = [&](CDialog& d) {
       // A change as the receive threads and the library's own operations post it.
       Write(buffer_.EventCode, static_cast<std::int32_t>(kEventInterfaceChanged));
-      ManagerTicks ticks(Manager());
+      WindowTicks ticks(Manager());
       ASSERT_TRUE(ticks.AfterTwo());
       codeAtClose = Read(buffer_.EventCode);
       d.EndDialog(IDCANCEL);
@@ -849,6 +926,69 @@ TEST_F(UsbPageTest, CalibrationThroughThePageWritesTheModulesRegisters) {
   EXPECT_EQ(Read(Channel(0).CalibrationFactor), 1.0f) << "a calibration changes no channel record";
   EXPECT_EQ(TextOf(&page, P::IDC_VALUE), Format(u"%.4f", Read(Channel(0).CurrentValue)));
 }
+
+struct ModuleChangeCase {
+  const char* what;
+  int replacement;  // the sensor of the module plugged into its port; 0: none
+};
+
+void PrintTo(const ModuleChangeCase& c, std::ostream* os) { *os << c.what; }
+
+class ModuleChangeDuringCalibration : public UsbPageTest, public ::testing::WithParamInterface<ModuleChangeCase> {};
+
+// The module goes while the dialog is open (zero setting leaves the plug check for later):
+// the calibration its Set computes reaches no module, which the dialog says; afterwards
+// the modules are looked for again and the page shows what is plugged in now.
+TEST_P(ModuleChangeDuringCalibration, ASetThatReachesNoModuleIsReported) {
+  const ModuleChangeCase& c = GetParam();
+  Plug(0, [](long long) { return 21.5; });
+  Connect();
+  CDevicePage2& page = Page();
+  ClickOn(page.GetDlgItem(P::IDC_ICON0));
+  ASSERT_EQ(page.Channel, 0);
+  Write(buffer_.HostEventCode, 0);
+  std::shared_ptr<usbsim::SensorModule> replacement;
+  Answers answers;
+  answers.Zero = [&](CZeroDlg& d) {
+    const auto exit = qScopeGuard([&] { d.GetDlgItem<CButton>(IDOK)->Click(); });
+    ASSERT_TRUE(usb_->Unplug(1));
+    if (c.replacement != 0) {
+      usbsim::ModuleConfig config;
+      config.SensorId = c.replacement;
+      replacement = usb_->PlugModule(config, 1);
+      ASSERT_NE(replacement, nullptr);
+    }
+    for (const char* reference : {"25.0", "24.5"}) {
+      d.SetDlgItemText(CZeroDlg::IDC_REFERENCE, QString::fromUtf8(reference));
+      Press(&d, CZeroDlg::IDC_SET);
+    }
+    EXPECT_EQ(answers.Boxes.size(), 1) << "said at the Set that computed the calibration";
+  };
+  Press(&page, P::IDC_CALIBRATION);
+  ASSERT_EQ(answers.Opened, 2);
+  EXPECT_EQ(answers.Boxes, QStringList{QStringLiteral("The calibration did not reach the sensor module.\n"
+                                                      "Check that the module is plugged in, then open Calibration again.")});
+  EXPECT_EQ(modules_[0]->State().CalibrationWrites, 0);
+  if (replacement != nullptr) {
+    EXPECT_EQ(replacement->State().CalibrationWrites, 0) << "nothing meant for the old module reaches the new one";
+  }
+  // Afterwards the modules are looked for again, and the device manager hears of it: a
+  // new module's sensor is shown (a pulled one's channel keeps its sensor until modules
+  // are identified again).
+  const int modules = c.replacement != 0 ? 1 : 0;
+  CMyReceiveUSB& thread = *TheApp().UsbThread();
+  EXPECT_TRUE(PumpUntil([&] {
+    return Read(buffer_.HostEventCode) == kHostRefresh && thread.ModuleCount.load() == modules &&
+           (modules == 0 || page.Icon(0).GetIndex() == c.replacement);
+  })) << "modules " << thread.ModuleCount.load() << ", the page shows sensor " << page.Icon(0).GetIndex();
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, ModuleChangeDuringCalibration,
+                         ::testing::Values(ModuleChangeCase{"AnotherModuleInItsPort", kUsbIds[2]},
+                                           ModuleChangeCase{"TheModulePulledOut", 0}),
+                         [](const ::testing::TestParamInfo<ModuleChangeCase>& info) {
+                           return std::string(info.param.what);
+                         });
 
 // Where dark ink lies in a text control as painted: its leftmost and rightmost columns.
 std::pair<int, int> InkColumns(CWnd& control) {

@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWidget>
 
 #include <algorithm>
 #include <cfloat>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -495,6 +497,82 @@ TEST_F(ZeroDlgStateTest, TheLiveValueIsTheChannelsInTheLibrarysSeparator) {
       if (c.type == 0 && c.slot == 1 && c.channel == 2) Shoot(d, QStringLiteral("ZeroDlg.png"));
       Click(d.GetDlgItem(IDOK));
     });
+  }
+}
+
+// Another sensor, or none, in the channel while the dialog is open (as the receive thread
+// identifies it): the dialog says which in the language's own text, fitting its value box,
+// shows neither the value nor the old unit, and leaves only Exit, also if the sensor comes
+// back.
+TEST_F(ZeroDlgStateTest, ASensorChangedInItsChannelStopsTheCalibration) {
+  struct Case {
+    const char* what;
+    int sensorId;
+    int channelCount;
+    int item;  // the text shown, (3, 24, item)
+  };
+  const Case cases[] = {
+      {"another-sensor", 5, 4, 7},
+      {"sensor-out", 0, 4, 8},
+      {"channel-gone", 1, 2, 8},  // the record no longer counts the channel
+  };
+  const std::map<int, QString> english = {
+      {7, QStringLiteral("Another sensor was put into this channel.\nThis calibration has stopped.\n"
+                         "Press Exit, then choose the channel again.")},
+      {8, QStringLiteral("The sensor was taken out of this channel.\nThis calibration has stopped.\nPress Exit.")},
+  };
+  DeviceInfo& device = Device(1);
+  ChannelInfo& channel = Channel(1, 2);
+  for (const int language : {1033, 1042}) {
+    ASSERT_EQ(TheApp().LoadResourceString(QStringLiteral(VELTRIN_ROOT_DIR "/Config/Lang/Default"), language), 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(language));
+      device.ChannelCount = 4;
+      channel.SensorId = 1;
+      channel.CurrentValue = 2.5f;
+      CZeroDlg dialog;
+      dialog.DeviceType = kSerialInterface;
+      dialog.DeviceSlot = 1;
+      dialog.Channel = 2;
+      dialog.PointIndex = 2;
+      dialog.UnitText = QStringLiteral("V");
+      RunModal(dialog, [&](CDialog& d) {
+        // Exit, also when a check below gives up.
+        const auto exit = qScopeGuard([&] { Click(d.GetDlgItem(IDOK)); });
+        auto* value = d.GetDlgItem<CMyStatic>(CZeroDlg::IDC_VALUE);
+        dialog.OnTimer(1);
+        EXPECT_EQ(value->Text(), QStringLiteral("2.5000"));
+        channel.SensorId = c.sensorId;
+        device.ChannelCount = c.channelCount;
+        dialog.OnTimer(1);
+        const QString said = TheApp().GetResourceString(3, 24, c.item, QString());
+        ASSERT_FALSE(said.isEmpty());
+        EXPECT_EQ(value->Text().trimmed(), said) << "empty lines above it at most";
+        if (language == 1033) {
+          EXPECT_EQ(said, english.at(c.item));
+        }
+        EXPECT_EQ(d.GetDlgItem<CMyStatic>(CZeroDlg::IDC_UNIT)->Text(), QString());
+        for (int id : {int{CZeroDlg::IDC_SET}, int{CZeroDlg::IDC_ORIGINAL}, int{CZeroDlg::IDC_REFERENCE}}) {
+          EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+        }
+        EXPECT_TRUE(d.GetDlgItem(IDOK)->IsWindowEnabled());
+        // Each line within the box, all lines within its height and about as much room
+        // below them as above.
+        const QSize box = value->Widget()->size();
+        const QFontMetrics metrics(CellHeightFont(13));
+        const QStringList lines = value->Text().split(QLatin1Char('\n'));
+        const int below = box.height() - metrics.lineSpacing() * static_cast<int>(lines.size());
+        const int above = metrics.lineSpacing() * static_cast<int>(value->Text().size() - value->Text().trimmed().size());
+        EXPECT_GE(below, 0);
+        EXPECT_NEAR(above, below, metrics.lineSpacing());
+        for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), box.width()) << line.toStdString();
+        if (c.channelCount == 4) Shoot(d, QStringLiteral("ZeroDlg-%1-%2.png").arg(QLatin1String(c.what)).arg(language));
+        channel.SensorId = 1;
+        device.ChannelCount = 4;
+        dialog.OnTimer(1);
+        EXPECT_EQ(value->Text().trimmed(), said) << "the sensor back in its channel does not undo the stop";
+      });
+    }
   }
 }
 
