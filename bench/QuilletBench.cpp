@@ -99,7 +99,7 @@ class EightSensors {
   // The window moved by one sample, as each step of a pan does: every column's samples
   // change.
   void Pan() { view_.WindowStart = view_.WindowStart == 0 ? -1 : 0; }
-  // The store's samples replaced, as a load does: every summary is built again.
+  // The store's samples replaced, as a load does: every summary starts again.
   void Load() { global_.Summaries.StoreChanged(); }
   // Every sample's value read, as the columns of a pan read them.
   void ReadRecords() {
@@ -146,6 +146,8 @@ void SideBySide(bool aFirst, A&& a, B&& b, std::vector<double>& ta, std::vector<
   }
 }
 
+// The whole view without data, at 1920 x 1080 and at the skin's size: a figure, the time
+// the views with data are held against.
 void BM_PaintWithoutData(benchmark::State& state) {
   WithoutData empty;
   const QSize client(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
