@@ -9,7 +9,7 @@ namespace {
 // Runs shorter than two blocks are scanned whole.
 constexpr std::int64_t kShortRun = 2 << SampleSummary::kBlockShift[0];
 // How far ahead of a column its records are asked for.
-constexpr std::ptrdiff_t kAhead = 8192;
+constexpr std::size_t kAhead = 8192;
 
 }  // namespace
 
@@ -30,8 +30,10 @@ const std::vector<CurveColumns::Column>& CurveColumns::Update(std::int64_t start
   samples_ = samples, summary_ = summary, stamp_ = stamp;
   auto x = [&](std::int64_t n) { return static_cast<int>(left + step * static_cast<double>(n - start)); };
   const double inverse = 1.0 / step;
-  const char* ahead = nullptr;
-  const char* const end = reinterpret_cast<const char*>(samples + last + 1);
+  // Byte offsets into the records, so that no pointer beyond them is formed.
+  const auto* const bytes = reinterpret_cast<const char*>(samples);
+  const std::size_t end = static_cast<std::size_t>(last + 1) * sizeof(tessaro::SampleRecord);
+  std::size_t ahead = 0;
   for (std::int64_t n = columns_.empty() ? first : columns_.back().Last + 1; n <= last;) {
     Column c{};
     c.X = x(n);
@@ -50,10 +52,10 @@ const std::vector<CurveColumns::Column>& CurveColumns::Update(std::int64_t start
       // summary's blocks and the samples around them. Such runs read every record: those
       // some columns on are asked for now, as they seldom are in the cache and a
       // column's work is too short to wait for memory.
-      if (ahead == nullptr) ahead = reinterpret_cast<const char*>(samples + n);
-      for (const char* want = std::min(end, reinterpret_cast<const char*>(samples + m + 1) + kAhead); ahead < want;
-           ahead += 64) {
-        __builtin_prefetch(ahead);
+      ahead = std::max(ahead, static_cast<std::size_t>(n) * sizeof(tessaro::SampleRecord));
+      for (const std::size_t want = std::min(end, static_cast<std::size_t>(m + 1) * sizeof(tessaro::SampleRecord) + kAhead);
+           ahead < want; ahead += 64) {
+        __builtin_prefetch(bytes + ahead);
       }
       if (m > n) c.Extent = SampleSummary::Scan(samples, static_cast<int>(n), static_cast<int>(m));
     } else {

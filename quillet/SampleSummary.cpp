@@ -47,13 +47,15 @@ void SampleSummary::Extend(const tessaro::SampleRecord* samples, int count) {
   // The records some blocks on asked for now: a load takes in every sample, seldom from
   // the cache, and a block's work is too short to wait for memory. A short extension
   // (the graph's columns extend their summary as they go) asks for nothing.
-  constexpr std::ptrdiff_t kAhead = 8192;
-  const char* ahead = reinterpret_cast<const char*>(samples + covered_) + kAhead;
-  const char* const end = reinterpret_cast<const char*>(samples + to);
+  // Byte offsets into the records, so that no pointer beyond them is formed.
+  constexpr std::size_t kAhead = 8192, kRecord = sizeof(tessaro::SampleRecord);
+  const auto* const bytes = reinterpret_cast<const char*>(samples);
+  const std::size_t end = static_cast<std::size_t>(to) * kRecord;
+  std::size_t ahead = static_cast<std::size_t>(covered_) * kRecord + kAhead;
   for (int block = covered_ >> kBlockShift[0]; block < to >> kBlockShift[0]; ++block) {
-    for (const char* want = std::min(end, reinterpret_cast<const char*>(samples + ((block + 1) << kBlockShift[0])) + kAhead);
+    for (const std::size_t want = std::min(end, static_cast<std::size_t>((block + 1) << kBlockShift[0]) * kRecord + kAhead);
          ahead < want; ahead += 64) {
-      __builtin_prefetch(ahead);
+      __builtin_prefetch(bytes + ahead);
     }
     levels_[0][static_cast<std::size_t>(block)] = BlockOf(samples + (block << kBlockShift[0]));
     // A block that completes one of the level above completes that one too.

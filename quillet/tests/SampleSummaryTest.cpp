@@ -162,8 +162,11 @@ TEST_F(CurveSummariesTest, EachSensorsSummaryFollowsItsSamples) {
   tessaro::Experiment& e = Make(2, [](int i) { return static_cast<float>(i % 100); }, 1000);
   EXPECT_EQ(summaries_.For(e, 2), nullptr) << "no sensor record";
   EXPECT_EQ(summaries_.For(e, 1)->Covered(), CoveredOf(1000));
-  // The worker's new samples are taken in.
+  // The worker's new samples are taken in: as many as asked (the graph's columns take in
+  // the rest as they use the blocks), then all.
   e.Sensors[1]->DataCount = 5120;
+  EXPECT_EQ(summaries_.For(e, 1, 0)->Covered(), CoveredOf(1000));
+  EXPECT_EQ(summaries_.For(e, 1, 3000)->Covered(), CoveredOf(3000));
   EXPECT_EQ(summaries_.For(e, 1)->Covered(), 5120);
   EXPECT_EQ(summaries_.For(e, 0)->Covered(), CoveredOf(1000)) << "each sensor by its own count";
   // Values rewritten in place under the same count: only a store change tells.
