@@ -15,9 +15,9 @@ namespace {
 
 // Pictures are read by the format their suffix names first. A reader left to find the
 // format asks every image plugin whether it takes the file, and so loads each plugin's
-// library: tens of milliseconds of the start before the logger's first window, for
-// pictures that are all in a built-in format. A file that its suffix misnames is still
-// read, by the plugins' answer.
+// library during the library's start, before the logger's first window (a third of the
+// start's time on a cold start), for pictures that are all in a built-in format. A file
+// that its suffix misnames is still read, by the plugins' answer.
 bool CanReadPicture(const QString& path) {
   QImageReader bySuffix(path, QFileInfo(path).suffix().toLatin1());
   bySuffix.setAutoDetectImageFormat(false);
