@@ -8,10 +8,10 @@
 // the fastest at which an interface streams all its channels live (the Ostra III model,
 // in blocks of nine sample sets), and a stop count of 65,529, the arrays' length as far as
 // blocks of nine fill it, beyond the 50,000 that the device manager's page offers. Then
-// Start is clicked. The emulator's
-// clock runs 50 times faster, so the five minutes of the run arrive in about seven
-// seconds, as fast as the receive thread takes them (one frame a pass); every sample
-// still takes the receive thread, the worker and the view as it would.
+// Start is clicked. The emulator's clock runs 50 times faster, so the five minutes of the
+// run arrive in about seven seconds, as fast as the receive thread takes them (one frame
+// a pass); every sample still takes the receive thread, the worker and the view as it
+// would.
 //
 // Once the run has reached its stop count and the view has drawn it, one line goes to
 // standard output: "ran <sample sets> <channels> <bytes of a sample record>"; the program

@@ -16,16 +16,19 @@
 // libraries, waits the same 100 ms and then maps a dialog (BareQtWindow.cpp). Goal: at
 // most 1.25 times the bare dialog's time, the median of nine pairs.
 //
-// BM_ResidentAfterFullRun: the logger's resident memory after a full run (four sensors
-// x 65,536 samples at the interface's fastest interval for all channels; LoggerFullRun.cpp
-// says how the run is driven) against a bare Qt program that links the same libraries and
-// shows a window of the logger's size, plus the sample records the run wrote: each
-// sample is held three times, in the interface's channel buffer, in the live array and in
-// the experiment's array. Goal: at most 1.25 times that, the median of three pairs. The
-// logger runs in a driver program that starts it as the program does: no device of the
-// system delivers 65,536 samples through the windows a person can drive (the device
-// manager's page stops at 50,000, and an interface carries four sensors at most), so the
-// driver sets the run as the device manager would and clicks Start itself.
+// BM_ResidentAfterFullRun: the logger's resident memory after a full run (four sensors x
+// 65,529 samples at 0.005 s, the fastest interval at which an interface streams all its
+// channels live; an interface carries four sensors, and the USB modules, one value set a
+// polling pass of over 25 ms, would take half an hour to fill the arrays) against a bare
+// Qt program that links the same libraries and shows an empty window of the logger's size,
+// plus the sample records the run wrote: each sample is held three times, in the
+// interface's channel buffer, in the live array and in the experiment's array. Goal: at
+// most 1.25 times that, the median of three pairs. The run is driven in a process of its
+// own that starts the logger as the program does and answers its connection dialog
+// (LoggerFullRun.cpp): no device of the system fills the arrays through the windows a
+// person can drive, as the device manager's page stops at 50,000 samples, so the driver
+// sets the run as the device manager would and clicks Start. The driver also holds the
+// interface emulator's thread, a few hundred kilobytes.
 //
 // Without a virtual X server (Xvfb) or the built programs each reports an error and ends.
 #include <benchmark/benchmark.h>
@@ -79,11 +82,16 @@ class Scratch {
 
   // As the screenshot tool runs the logger: a registry and a lock folder of its own, so a
   // logger of the user's is neither disturbed nor brought forward; the C locale, so the
-  // language is the same on every machine.
+  // language is the same on every machine. A session bus address where no bus listens:
+  // without any, the bus library of each program forks a launcher for one from inside the
+  // program (its copy of the program's page tables costs a large program most), which a
+  // desktop session, whose bus is there, never does; with it, every program goes on at
+  // once and alike on every machine.
   QStringList Environment(const std::string& display) const {
     return {QStringLiteral("DISPLAY=") + QString::fromStdString(display),
             QStringLiteral("QT_QPA_PLATFORM"),
             QStringLiteral("WAYLAND_DISPLAY"),
+            QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") + QString::fromStdString((run_ / "no-bus").string()),
             QStringLiteral("VELTRIN_REGISTRY=") + QString::fromStdString((path_ / "registry.ini").string()),
             QStringLiteral("XDG_RUNTIME_DIR=") + QString::fromStdString(run_.string()),
             QStringLiteral("LC_ALL=C.UTF-8"),

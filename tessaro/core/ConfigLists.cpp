@@ -1,4 +1,5 @@
 // The sensor, image and project lists.
+#include <QFileInfo>
 #include <QImageReader>
 #include <QStringView>
 
@@ -9,6 +10,27 @@
 #include "tessaro/core/TessaroApp.h"
 
 namespace tessaro {
+
+namespace {
+
+// Pictures are read by the format their suffix names first. A reader left to find the
+// format asks every image plugin whether it takes the file, and so loads each plugin's
+// library during the library's start, before the logger's first window (a third of the
+// start's time on a cold start), for pictures that are all in a built-in format. A file
+// that its suffix misnames is still read, by the plugins' answer.
+bool CanReadPicture(const QString& path) {
+  QImageReader bySuffix(path, QFileInfo(path).suffix().toLatin1());
+  bySuffix.setAutoDetectImageFormat(false);
+  return bySuffix.canRead() || QImageReader(path).canRead();
+}
+
+bool ReadPicture(const QString& path, QImage& picture) {
+  QImageReader bySuffix(path, QFileInfo(path).suffix().toLatin1());
+  bySuffix.setAutoDetectImageFormat(false);
+  return bySuffix.read(&picture) || picture.load(path);
+}
+
+}  // namespace
 
 float CTessaroApp::ScaleByDecimals(int value, int decimals) {
   if (decimals < 1 || decimals > 9) return static_cast<float>(value);
@@ -72,7 +94,7 @@ int CTessaroApp::MyImageLoad(QString path) {
       item->Path = folder + platform::NativeSeparators(fields.Next().toString());
       // A picture is decoded when it is first shown; one whose file is not a picture is
       // dropped here without a message.
-      if (!QImageReader(item->Path).canRead()) return true;
+      if (!CanReadPicture(item->Path)) return true;
       item->Group = platform::HexStringToInteger(fields.Next());
       item->Index = platform::HexStringToInteger(fields.Next());
       images_.push_back(std::move(item));
@@ -87,7 +109,7 @@ const QImage* CTessaroApp::GetImageBitmap(int group, int index) const {
   for (const auto& it : images_) {
     if (it->Group != group || it->Index != index) continue;
     if (it->Decoding == ImageListItem::State::kNotDecoded) {
-      it->Decoding = it->Bitmap.load(it->Path) ? ImageListItem::State::kDecoded : ImageListItem::State::kUndecodable;
+      it->Decoding = ReadPicture(it->Path, it->Bitmap) ? ImageListItem::State::kDecoded : ImageListItem::State::kUndecodable;
     }
     // A picture that does not decode counts as dropped, as at the load.
     if (it->Decoding == ImageListItem::State::kDecoded) return &it->Bitmap;

@@ -1,6 +1,9 @@
 // The sensor, image and project lists.
+#include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -148,6 +151,31 @@ TEST_F(ConfigLists, PicturesAreDecodedWhenFirstAskedFor) {
   // Decoded once: the same picture after the file went.
   QFile::remove(Path("Config/MultiMedia/a.png"));
   EXPECT_EQ(app_.GetImageBitmap(2, 16)->size(), QSize(9, 9));
+}
+
+// Pictures are read by the format their suffix names first; a suffix that misnames the
+// format, or none, still leaves the picture known by its content.
+TEST_F(ConfigLists, APictureWhoseSuffixMisnamesItsFormatIsStillListedAndDecoded) {
+  QImage image(6, 3, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(image.save(&buffer, "PNG"));
+  config_.WriteBytes("Config/MultiMedia/a.bmp", png);
+  config_.WriteBytes("Config/MultiMedia/b", png);
+  config_.WriteBytes("Config/MultiMedia/c.png", QByteArray("not a picture"));
+  config_.Write(testsupport::MiniConfig::kImageList,
+                u"title\r\n1,\\a.bmp,2,10\r\n2,\\b,2,11\r\n3,\\c.png,2,12\r\n");
+  ASSERT_EQ(app_.MyImageLoad(Path(testsupport::MiniConfig::kImageList)), 1);
+  EXPECT_EQ(app_.ImageList().size(), 2u);
+  for (int index : {16, 17}) {
+    const QImage* picture = app_.GetImageBitmap(2, index);
+    ASSERT_NE(picture, nullptr) << index;
+    EXPECT_EQ(picture->size(), QSize(6, 3)) << index;
+    EXPECT_EQ(picture->pixelColor(5, 2), QColor(Qt::darkCyan)) << index;
+  }
+  EXPECT_EQ(app_.GetImageBitmap(2, 18), nullptr);
 }
 
 TEST_F(ConfigLists, AnImageLineOfTwoFieldsWhosePictureLoadsFailsTheLoad) {
