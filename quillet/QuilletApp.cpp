@@ -4,20 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "platform/windows/MessageBox.h"
 #include "quillet/MyGlobal.h"
@@ -62,34 +58,12 @@ bool CQuilletApp::WriteSettingInt(int inSettings, const QString& entry, int valu
   return registry_.WriteInt(SettingsKey(inSettings), entry, value);
 }
 
-void CQuilletApp::SpawnAndReap(const QString& program, const QStringList& environment) {
-  const std::string path = QFile::encodeName(program).toStdString();
-  std::vector<std::string> texts;
-  for (const QString& entry : environment) texts.push_back(entry.toLocal8Bit().toStdString());
-  std::vector<char*> envp;
-  for (std::string& text : texts) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-  // A session of its own, as a program started from the desktop, and none of the
-  // logger's descriptors; the spawn shares the logger's memory until the exec instead of
-  // copying its page tables.
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_init(&actions);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  pid_t pid = -1;
-  const int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (failed != 0) return;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+void CQuilletApp::LaunchDetached(const QString& program, const QStringList& environment) {
+  // Detached, as a program started from the desktop: the logger never waits for its end.
+  QProcess process;
+  process.setProgram(program);
+  process.setEnvironment(environment);
+  process.startDetached();
 }
 
 bool CQuilletApp::InitInstance() {
@@ -120,8 +94,8 @@ bool CQuilletApp::InitInstance() {
   if (!registry_.KeyExists(Key(kVersionKey))) registry_.CreateKey(Key(kVersionKey));
   registry_.WriteString(Key(kVersionKey), QStringLiteral("Quillet"), QString::fromUtf16(global_.VersionText));
   // The announcer, by its absolute path: never a same-named program elsewhere on the
-  // search path or in the current folder. Started on a thread of its own, which waits for
-  // its end: the start goes on at once and never waits for the launch.
+  // search path or in the current folder. Launched from a thread of its own: the start goes
+  // on at once and never waits for the launch.
   try {
     std::thread(RunProgram, programFolder_ + QLatin1Char('/') + Key(kAnnouncer),
                 QProcessEnvironment::systemEnvironment().toStringList())

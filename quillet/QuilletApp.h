@@ -51,13 +51,12 @@ class CQuilletApp {
   CMainFrame::WorkerFactory MakeWorker;
   QString LockFolder = SingleInstance::DefaultFolder();
   QLocale SystemLocale = QLocale::system();
-  // Runs a program with the given environment to its end; called on a thread of its own.
+  // Launches a program with the given environment; called on a thread of its own.
   using ProgramRun = std::function<void(const QString& program, const QStringList& environment)>;
-  ProgramRun RunProgram = SpawnAndReap;
+  ProgramRun RunProgram = LaunchDetached;
 
-  // Starts the program and waits for its end, which it reaps; a program that cannot be
-  // started is ignored.
-  static void SpawnAndReap(const QString& program, const QStringList& environment);
+  // Starts the program detached; a program that cannot be started is ignored.
+  static void LaunchDetached(const QString& program, const QStringList& environment);
 
  private:
   CMyGlobal& global_;
