@@ -157,6 +157,7 @@ QImage CQuilletView::Compose(QSize client) {
     case 3: DrawTable(painter, data); break;
     default: DrawGraph(painter, data); break;
   }
+  SkinPictures::Instance().DropSheets();
   return image;
 }
 
