@@ -422,9 +422,6 @@ TEST_F(GraphTest, WindowPaintShowsTheComposedPicture) {
   for (int j = 0; j < 3; ++j) Fill(ex, j, [j](int i) { return 5.0f + (3.0f - j) * std::sin(i * 0.002f + j); });
   global_.Buffer.DeviceManagerState = 1;
   ASSERT_TRUE(view_.Create(nullptr, platform::CRect(0, 0, 799, 599), 1));
-  const QSize client = view_.Widget()->size();
-  const QImage composed = view_.Compose(client);
-  ASSERT_FALSE(Bounds(composed, kRed, CQuilletView::PlotOf(CQuilletView::DataArea(client))).isNull());
   struct Case {
     const char* name;
     QImage::Format format;
@@ -440,28 +437,35 @@ TEST_F(GraphTest, WindowPaintShowsTheComposedPicture) {
       {"a part", QImage::Format_ARGB32_Premultiplied, {0, 0}, {}, QRegion(part)},
   };
   const QRgb kGround = qRgb(1, 2, 3);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    QImage buffer(client + c.extra, c.format);
-    buffer.fill(kGround);
-    if (!c.clip.isEmpty()) buffer.paintEngine()->setSystemClip(c.clip);
-    {
-      QPainter painter(&buffer);
-      painter.translate(c.offset);
-      view_.OnPaint(painter);
-    }
-    const QImage shown = buffer.copy(QRect(c.offset, client)).convertToFormat(QImage::Format_RGB32);
-    const QRect painted = c.clip.isEmpty() ? QRect(QPoint(0, 0), client) : part;
-    EXPECT_EQ(shown.copy(painted), composed.copy(painted));
-    int untouched = 0, outside = 0;
-    for (int y = 0; y < buffer.height(); ++y) {
-      for (int x = 0; x < buffer.width(); ++x) {
-        if (painted.translated(c.offset).contains(x, y)) continue;
-        ++outside;
-        untouched += (buffer.pixel(x, y) | 0xFF000000u) == kGround;
+  for (QSize size : {QSize(799, 599), QSize(1201, 803)}) {
+    view_.MoveWindow(0, 0, size.width(), size.height(), false);
+    const QSize client = view_.Widget()->size();
+    ASSERT_EQ(client, size);
+    const QImage composed = view_.Compose(client);
+    ASSERT_FALSE(Bounds(composed, kRed, CQuilletView::PlotOf(CQuilletView::DataArea(client))).isNull());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << client.width() << " x " << client.height() << ", " << c.name);
+      QImage buffer(client + c.extra, c.format);
+      buffer.fill(kGround);
+      if (!c.clip.isEmpty()) buffer.paintEngine()->setSystemClip(c.clip);
+      {
+        QPainter painter(&buffer);
+        painter.translate(c.offset);
+        view_.OnPaint(painter);
       }
+      const QImage shown = buffer.copy(QRect(c.offset, client)).convertToFormat(QImage::Format_RGB32);
+      const QRect painted = c.clip.isEmpty() ? QRect(QPoint(0, 0), client) : part;
+      EXPECT_EQ(shown.copy(painted), composed.copy(painted));
+      int untouched = 0, outside = 0;
+      for (int y = 0; y < buffer.height(); ++y) {
+        for (int x = 0; x < buffer.width(); ++x) {
+          if (painted.translated(c.offset).contains(x, y)) continue;
+          ++outside;
+          untouched += (buffer.pixel(x, y) | 0xFF000000u) == kGround;
+        }
+      }
+      EXPECT_EQ(untouched, outside);
     }
-    EXPECT_EQ(untouched, outside);
   }
   view_.DestroyWindow();
 }
