@@ -1,7 +1,9 @@
 #include "quillet/QuilletView.h"
 
 #include <QFont>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 
 #include <algorithm>
@@ -122,12 +124,17 @@ int CQuilletView::CurrentSensorCount() const {
 }
 
 QImage CQuilletView::Compose(QSize client) {
-  client = client.expandedTo(QSize(1, 1));
+  QImage image(client.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  ComposeInto(image);
+  return image;
+}
+
+void CQuilletView::ComposeInto(QImage& image) {
+  const QSize client = image.size();
   if (client != composedSize_) {
     SkinPictures::Instance().DropScaled();
     composedSize_ = client;
   }
-  QImage image(client, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
   // The skin over the whole client.
@@ -157,7 +164,7 @@ QImage CQuilletView::Compose(QSize client) {
     case 3: DrawTable(painter, data); break;
     default: DrawGraph(painter, data); break;
   }
-  return image;
+  SkinPictures::Instance().DropSheets();
 }
 
 void CQuilletView::DrawSkin(QPainter& painter, QSize client) {
@@ -251,8 +258,41 @@ bool CQuilletView::OnSetCursor(QPoint point) {
   return id != 0;
 }
 
+namespace {
+
+// The window's back buffer under `painter` when the paint covers the whole client of
+// `client` size there, pixel for pixel, in 32-bit RGB with or without alpha (every pixel
+// composed is opaque, on a white ground, so either holds what Compose's image would): the
+// picture is then composed straight into it, and the window needs no image of its own to
+// copy from. Null when the paint goes elsewhere, is scaled or moved, or covers a part only.
+QImage* WholeBackBuffer(QPainter& painter, QSize client) {
+  QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+  auto* buffer = static_cast<QImage*>(device);
+  const QRect whole(QPoint(0, 0), client);
+  const QRegion clip = engine->systemClip();
+  const bool covered = clip.isEmpty() || QRegion(whole).subtracted(clip).isEmpty();
+  const bool rgb32 =
+      buffer->format() == QImage::Format_RGB32 || buffer->format() == QImage::Format_ARGB32_Premultiplied;
+  return covered && rgb32 && buffer->devicePixelRatio() == 1.0 &&
+                 painter.deviceTransform().isIdentity() && buffer->rect().contains(whole) && buffer->isDetached()
+             ? buffer
+             : nullptr;
+}
+
+}  // namespace
+
 void CQuilletView::OnPaint(QPainter& painter) {
-  if (QWidget* widget = Widget()) painter.drawImage(0, 0, Compose(widget->size()));
+  QWidget* widget = Widget();
+  if (widget == nullptr) return;
+  const QSize client = widget->size().expandedTo(QSize(1, 1));
+  if (QImage* buffer = WholeBackBuffer(painter, client)) {
+    QImage target(buffer->bits(), client.width(), client.height(), buffer->bytesPerLine(), buffer->format());
+    ComposeInto(target);
+  } else {
+    painter.drawImage(0, 0, Compose(client));
+  }
 }
 
 namespace {

@@ -2,7 +2,8 @@
 // The logger's one view: the skin stretched over the client, the buttons, labels, icons,
 // mascot and dial as sprites, the captions, the legend and the data area, every position
 // in design units of the 799 x 599 skin scaled to the client. The whole picture is
-// composed off screen by Compose and copied in one block, so repaints do not flicker.
+// composed off screen, so repaints do not flicker: straight into the window's back buffer
+// when a paint covers all of it, else by Compose into an image copied in one block.
 #include <QColor>
 #include <QImage>
 #include <QPoint>
@@ -72,8 +73,9 @@ class CQuilletView : public platform::CWnd {
   static QRect LegendArea(QSize client);
   static QRect PlotArea(QSize client);
 
-  // The whole paint at `client` size.
+  // The whole paint at `client` size; ComposeInto paints it over all of `image`.
   QImage Compose(QSize client);
+  void ComposeInto(QImage& image);
   void DrawSkin(QPainter& painter, QSize client);
   static void DrawTextArial(QPainter& painter, const QString& text, const QRect& rect, int height, int align,
                             const QColor& colour);

@@ -11,9 +11,7 @@ SkinPictures& SkinPictures::Instance() {
   return pictures;
 }
 
-const QImage& SkinPictures::Picture(int id) {
-  auto found = pictures_.find(id);
-  if (found != pictures_.end()) return found->second;
+QImage SkinPictures::Load(int id) {
   QImage image(QStringLiteral(":/quillet/bitmap%1.png").arg(id));
   const LoggerPicture* info = FindLoggerPicture(id);
   if (!image.isNull() && info != nullptr && info->Keyed) {
@@ -29,18 +27,32 @@ const QImage& SkinPictures::Picture(int id) {
   } else if (!image.isNull()) {
     image = image.convertToFormat(QImage::Format_RGB32);
   }
-  return pictures_.emplace(id, std::move(image)).first->second;
+  return image;
 }
 
-const QImage& SkinPictures::Scaled(int id, const QRect& source, QSize size) {
+const QImage& SkinPictures::Picture(int id) {
+  auto found = pictures_.find(id);
+  if (found != pictures_.end()) return found->second;
+  return pictures_.emplace(id, Load(id)).first->second;
+}
+
+const QImage& SkinPictures::Scaled(int id, const QRect& source, QSize size, const QImage& whole, QPoint origin) {
   const auto key = std::make_tuple(id, source.x(), source.y(), source.width(), source.height(), size.width(),
                                    size.height());
   auto found = scaled_.find(key);
   if (found != scaled_.end()) return found->second;
-  const QImage& whole = Picture(id);
-  if (whole.isNull() || size.isEmpty() || !whole.rect().contains(source)) return null_;
-  QImage part = whole.copy(source);
-  if (part.size() != size) part = part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QRect local = source.translated(-origin);
+  if (whole.isNull() || size.isEmpty() || !whole.rect().contains(local)) return null_;
+  QImage part;
+  if (local == whole.rect() && size == whole.size()) {
+    part = whole;  // shares the pixels
+  } else if (local.size() == size) {
+    // The frame's rows inside the picture, read in place: `whole` is held for good.
+    const uchar* first = whole.constBits() + local.y() * whole.bytesPerLine() + local.x() * (whole.depth() / 8);
+    part = QImage(first, size.width(), size.height(), whole.bytesPerLine(), whole.format());
+  } else {
+    part = whole.copy(local).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
   return scaled_.emplace(key, std::move(part)).first->second;
 }
 
@@ -48,11 +60,27 @@ const QImage& SkinPictures::Frame(int id, int frame, int frames, QSize size) {
   const QImage& whole = Picture(id);
   if (whole.isNull() || frames <= 0 || frame < 0 || frame >= frames) return null_;
   const int width = whole.width() / frames;
-  return Scaled(id, QRect(width * frame, 0, width, whole.height()), size);
+  return Scaled(id, QRect(width * frame, 0, width, whole.height()), size, whole);
 }
 
 const QImage& SkinPictures::Cell(int id, int column, int row, int cell, QSize size) {
-  return Scaled(id, QRect(column * cell, row * cell, cell, cell), size);
+  const QRect source(column * cell, row * cell, cell, cell);
+  const auto key = std::make_tuple(id, column, row, cell);
+  auto found = cells_.find(key);
+  if (found == cells_.end()) {
+    // The sheet is decoded again only for a cell not cut before.
+    const QImage* sheet = nullptr;
+    if (auto held = pictures_.find(id); held != pictures_.end()) {
+      sheet = &held->second;
+    } else {
+      auto decoded = sheets_.find(id);
+      if (decoded == sheets_.end()) decoded = sheets_.emplace(id, Load(id)).first;
+      sheet = &decoded->second;
+    }
+    if (sheet->isNull() || !sheet->rect().contains(source)) return null_;
+    found = cells_.emplace(key, sheet->copy(source)).first;
+  }
+  return Scaled(id, source, size, found->second, source.topLeft());
 }
 
 QCursor SkinPictures::Cursor(int id) {
@@ -62,5 +90,7 @@ QCursor SkinPictures::Cursor(int id) {
 }
 
 void SkinPictures::DropScaled() { scaled_.clear(); }
+
+void SkinPictures::DropSheets() { sheets_.clear(); }
 
 }  // namespace quillet

@@ -1,7 +1,9 @@
 #pragma once
 // The view's pictures, built into the program: loaded once, the key colour turned into
 // transparency before any scaling (so no pink fringe is blended in), and scaled copies of
-// each frame kept per size, so a repaint at an unchanged size scales nothing.
+// each frame kept per size, so a repaint at an unchanged size scales nothing. A frame
+// shown at its own size is drawn from the picture itself, without a copy; the icon sheet
+// is held only while cells are cut from it, as a window shows a few of its cells.
 #include <QCursor>
 #include <QImage>
 #include <QSize>
@@ -26,13 +28,20 @@ class SkinPictures {
   QCursor Cursor(int id);
   // Drops the scaled copies (the client size changed).
   void DropScaled();
+  // Drops the sheets decoded to cut cells from (a paint has taken its cells).
+  void DropSheets();
 
  private:
   SkinPictures() = default;
-  const QImage& Scaled(int id, const QRect& source, QSize size);
+  static QImage Load(int id);
+  // `source` of picture `id` at `size`; `whole` holds the picture's pixels from `origin`
+  // on (the picture itself, or a cell cut from it).
+  const QImage& Scaled(int id, const QRect& source, QSize size, const QImage& whole, QPoint origin = QPoint());
 
   // Node-based maps: references handed out stay valid while others are added.
   std::map<int, QImage> pictures_;
+  std::map<int, QImage> sheets_;
+  std::map<std::tuple<int, int, int, int>, QImage> cells_;  // cut from a sheet, unscaled
   std::map<std::tuple<int, int, int, int, int, int, int>, QImage> scaled_;
   QImage null_;
 };

@@ -1,6 +1,7 @@
 // The time graph drawn into an image: grid, labels, curves clipped to the plot area, the
 // column-envelope drawing against drawing every segment, and the graph tools.
 #include <QDir>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTest>
 
@@ -410,6 +411,63 @@ TEST_F(GraphTest, PicturesOfTheViewWithData) {
   view_.WindowStart = 120;
   view_.WindowCount = 60;
   if (!folder.isEmpty()) view_.Compose(QSize(1200, 800)).save(QDir(folder).filePath(QStringLiteral("view-zoomed.png")));
+}
+
+// The window's paint shows Compose's picture: composed straight into a back buffer that
+// it covers whole, pixel for pixel, with the curves written into it; through an image of
+// its own into any other (moved, or a part of it only), which it leaves as it was
+// elsewhere.
+TEST_F(GraphTest, WindowPaintShowsTheComposedPicture) {
+  auto& ex = Make(3, 30000);
+  for (int j = 0; j < 3; ++j) Fill(ex, j, [j](int i) { return 5.0f + (3.0f - j) * std::sin(i * 0.002f + j); });
+  global_.Buffer.DeviceManagerState = 1;
+  ASSERT_TRUE(view_.Create(nullptr, platform::CRect(0, 0, 799, 599), 1));
+  struct Case {
+    const char* name;
+    QImage::Format format;
+    QSize extra;     // the buffer beyond the client
+    QPoint offset;   // where the window lies in it
+    QRegion clip;    // the part to paint, empty for all
+  };
+  const QRect part(40, 60, 300, 200);
+  const Case cases[] = {
+      {"whole, with alpha", QImage::Format_ARGB32_Premultiplied, {0, 0}, {}, {}},
+      {"whole, without alpha, larger", QImage::Format_RGB32, {31, 17}, {}, {}},
+      {"moved", QImage::Format_ARGB32_Premultiplied, {31, 17}, {9, 4}, {}},
+      {"a part", QImage::Format_ARGB32_Premultiplied, {0, 0}, {}, QRegion(part)},
+  };
+  const QRgb kGround = qRgb(1, 2, 3);
+  for (QSize size : {QSize(799, 599), QSize(1201, 803)}) {
+    view_.MoveWindow(0, 0, size.width(), size.height(), false);
+    const QSize client = view_.Widget()->size();
+    ASSERT_EQ(client, size);
+    const QImage composed = view_.Compose(client);
+    ASSERT_FALSE(Bounds(composed, kRed, CQuilletView::PlotOf(CQuilletView::DataArea(client))).isNull());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << client.width() << " x " << client.height() << ", " << c.name);
+      QImage buffer(client + c.extra, c.format);
+      buffer.fill(kGround);
+      if (!c.clip.isEmpty()) buffer.paintEngine()->setSystemClip(c.clip);
+      {
+        QPainter painter(&buffer);
+        painter.translate(c.offset);
+        view_.OnPaint(painter);
+      }
+      const QImage shown = buffer.copy(QRect(c.offset, client)).convertToFormat(QImage::Format_RGB32);
+      const QRect painted = c.clip.isEmpty() ? QRect(QPoint(0, 0), client) : part;
+      EXPECT_EQ(shown.copy(painted), composed.copy(painted));
+      int untouched = 0, outside = 0;
+      for (int y = 0; y < buffer.height(); ++y) {
+        for (int x = 0; x < buffer.width(); ++x) {
+          if (painted.translated(c.offset).contains(x, y)) continue;
+          ++outside;
+          untouched += (buffer.pixel(x, y) | 0xFF000000u) == kGround;
+        }
+      }
+      EXPECT_EQ(untouched, outside);
+    }
+  }
+  view_.DestroyWindow();
 }
 
 class GraphToolTest : public GraphTest {

@@ -46,6 +46,42 @@ bool SkinAt(const QImage& image, const Placed& p, QSize client) {
   return ShowsPicture(image, target.topLeft(), skin, Overdrawn(client));
 }
 
+// A frame shown at its own size is read from its picture in place (the skin at the design
+// size is the picture itself); a frame at another size is the frame smoothly scaled; the
+// icon sheet's cells are those of the sheet as it is built in.
+TEST(SkinPicturesTest, FramesAtTheirOwnSizeAreReadInPlaceAndCellsCutFromTheSheet) {
+  SkinPictures& pictures = SkinPictures::Instance();
+  const QImage& skin = pictures.Picture(131);
+  ASSERT_FALSE(skin.isNull());
+  EXPECT_EQ(pictures.Frame(131, 0, 1, skin.size()).constBits(), skin.constBits());
+  struct Strip {
+    int id, frame, frames;
+  };
+  for (const Strip& s : {Strip{150, 0, 3}, Strip{153, 2, 3}, Strip{149, 3, 4}, Strip{154, 6, 7}}) {
+    SCOPED_TRACE(testing::Message() << "picture " << s.id << " frame " << s.frame);
+    const QImage& whole = pictures.Picture(s.id);
+    const int width = whole.width() / s.frames;
+    const QRect source(width * s.frame, 0, width, whole.height());
+    const QImage& own = pictures.Frame(s.id, s.frame, s.frames, source.size());
+    EXPECT_EQ(own, whole.copy(source));
+    EXPECT_EQ(own.constBits(), whole.constBits() + source.x() * 4);
+    const QSize larger = source.size() + QSize(3, 2);
+    EXPECT_EQ(pictures.Frame(s.id, s.frame, s.frames, larger),
+              whole.copy(source).scaled(larger, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  }
+  const QImage sheet = QImage(QStringLiteral(":/quillet/bitmap130.png")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(sheet.size(), QSize(11 * 47, 13 * 47));
+  for (QPoint cell : {QPoint(0, 0), QPoint(3, 2), QPoint(10, 12), QPoint(3, 2)}) {
+    SCOPED_TRACE(testing::Message() << "cell " << cell.x() << "," << cell.y());
+    const QImage expected = sheet.copy(cell.x() * 47, cell.y() * 47, 47, 47);
+    EXPECT_EQ(pictures.Cell(130, cell.x(), cell.y(), 47, QSize(47, 47)), expected);
+    EXPECT_EQ(pictures.Cell(130, cell.x(), cell.y(), 47, QSize(50, 48)),
+              expected.scaled(QSize(50, 48), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  }
+  EXPECT_TRUE(pictures.Cell(130, 11, 0, 47, QSize(50, 48)).isNull());
+  EXPECT_TRUE(pictures.Cell(130, 0, 13, 47, QSize(50, 48)).isNull());
+}
+
 class ViewTest : public ::testing::Test {
  protected:
   ViewTest() : global_(library_), view_(global_, nullptr) {}
