@@ -140,6 +140,22 @@ void CurveRaster::Fill(const QRect& r, std::uint8_t mark) {
   const int left = std::max(r.left(), plot_.left()), right = std::min(r.right(), plot_.right());
   const int top = std::max(r.top(), plot_.top()), bottom = std::min(r.bottom(), plot_.bottom());
   if (left > right || top > bottom) return;
+  // A curve's spans are two columns wide, each sharing its left column with the span
+  // before: where their rows meet, that column takes one run of both.
+  if (!pieces_.empty()) {
+    Piece& before = pieces_.back();
+    if (!before.Segment && before.Mark == mark && before.X1 == left && before.Top <= bottom + 1 && top <= before.Bottom + 1) {
+      const Piece shared{left, left, std::min(before.Top, top), std::max(before.Bottom, bottom), mark, false};
+      if (before.X0 < before.X1) {
+        --before.X1;
+        pieces_.push_back(shared);
+      } else {
+        before = shared;
+      }
+      if (left < right) pieces_.push_back({left + 1, right, top, bottom, mark, false});
+      return;
+    }
+  }
   Add({left, right, top, bottom, mark, false});
 }
 
