@@ -35,7 +35,10 @@ const std::vector<CurveColumns::Column>& CurveColumns::Update(std::int64_t start
   const std::size_t end = static_cast<std::size_t>(last + 1) * sizeof(tessaro::SampleRecord);
   std::size_t ahead = 0;
   for (std::int64_t n = columns_.empty() ? first : columns_.back().Last + 1; n <= last;) {
-    Column c{};
+    // Made in place, field by field: a column put together on the stack and copied was
+    // read back in wider words than it had been written in, which the processor cannot
+    // forward from its stores and waits for.
+    Column& c = columns_.emplace_back();
     c.X = x(n);
     c.First = n;
     // The column's last sample, from the inverse of the map (rounded up) and checked
@@ -73,7 +76,6 @@ const std::vector<CurveColumns::Column>& CurveColumns::Update(std::int64_t start
     }
     c.LastValue = samples[m].Value;
     if (m < last) c.NextValue = samples[m + 1].Value;
-    columns_.push_back(c);
     n = m + 1;
   }
   return columns_;
