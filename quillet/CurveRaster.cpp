@@ -129,11 +129,19 @@ void CurveRaster::Begin(const QRect& plot, QSize imageSize) {
   pendingMark_ = 0;
 }
 
-void CurveRaster::Add(const Piece& piece) {
+void CurveRaster::Add(int x0, int x1, int top, int bottom, std::uint8_t mark, bool segment) {
   // A piece left of the one before starts another run along the plot.
-  if (pieces_.empty() || piece.X0 < pieces_.back().X0) runStarts_.push_back(pieces_.size());
-  pieces_.push_back(piece);
-  maxMark_ = std::max(maxMark_, piece.Mark);
+  if (pieces_.empty() || x0 < pieces_.back().X0) runStarts_.push_back(pieces_.size());
+  // Written in place, field by field: a piece made on the stack and copied is read back in
+  // wider words than it was written in, which the processor waits for.
+  Piece& p = pieces_.emplace_back();
+  p.X0 = x0;
+  p.X1 = x1;
+  p.Top = top;
+  p.Bottom = bottom;
+  p.Mark = mark;
+  p.Segment = segment;
+  maxMark_ = std::max(maxMark_, mark);
 }
 
 void CurveRaster::Fill(const QRect& r, std::uint8_t mark) {
@@ -145,18 +153,19 @@ void CurveRaster::Fill(const QRect& r, std::uint8_t mark) {
   if (!pieces_.empty()) {
     Piece& before = pieces_.back();
     if (!before.Segment && before.Mark == mark && before.X1 == left && before.Top <= bottom + 1 && top <= before.Bottom + 1) {
-      const Piece shared{left, left, std::min(before.Top, top), std::max(before.Bottom, bottom), mark, false};
+      const int sharedTop = std::min(before.Top, top), sharedBottom = std::max(before.Bottom, bottom);
       if (before.X0 < before.X1) {
         --before.X1;
-        pieces_.push_back(shared);
+        Add(left, left, sharedTop, sharedBottom, mark, false);
       } else {
-        before = shared;
+        before.Top = sharedTop;
+        before.Bottom = sharedBottom;
       }
-      if (left < right) pieces_.push_back({left + 1, right, top, bottom, mark, false});
+      if (left < right) Add(left + 1, right, top, bottom, mark, false);
       return;
     }
   }
-  Add({left, right, top, bottom, mark, false});
+  Add(left, right, top, bottom, mark, false);
 }
 
 inline void CurveRaster::MarkRun(int k, int top, int bottom, std::uint8_t mark) {
@@ -287,7 +296,7 @@ void CurveRaster::Line(const QLine& line, std::uint8_t mark) {
   if (l.x2() == l.x1() + 1 && inside.contains(l.p1()) && inside.contains(l.p2())) {
     const int dy = l.y2() - l.y1();
     if (PatternFor(dy).Valid) {
-      Add({l.x1() + kPatternFirstColumn, l.x1() + kPatternFirstColumn + kPatternColumns - 1, l.y1(), dy, mark, true});
+      Add(l.x1() + kPatternFirstColumn, l.x1() + kPatternFirstColumn + kPatternColumns - 1, l.y1(), dy, mark, true);
       return;
     }
   }

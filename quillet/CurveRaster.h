@@ -65,7 +65,7 @@ class CurveRaster {
 
   const Pattern& PatternFor(int dy);
   Pattern Draw(int dy) const;
-  void Add(const Piece& piece);
+  void Add(int x0, int x1, int top, int bottom, std::uint8_t mark, bool segment);
   void Stroke(const QLine& line, std::uint8_t mark);
   void FlushStrokes();
   // The pieces and strokes over columns x0 .. x0 + 15 into the block's marks; the rows
