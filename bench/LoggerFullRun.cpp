@@ -22,7 +22,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMouseEvent>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -30,7 +29,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -79,13 +77,6 @@ void Click(QWidget* widget, QPoint at) {
   QApplication::sendEvent(widget, &press);
   QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &release);
-}
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
 
 int Fail(const char* what) {
@@ -193,17 +184,9 @@ int main(int argc, char** argv) {
 
   // The end, as the logger's own.
   frame->OnDestroyed = [] { QCoreApplication::quit(); };
-  std::unique_ptr<QSocketNotifier> notifier;
-  if (::pipe(g_signalPipe) == 0) {
-    notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [frame] {
-      char byte = 0;
-      [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
-      frame->CloseWhenIdle();
-    });
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGINT, OnSignal);
-  }
+  const std::unique_ptr<QSocketNotifier> termination = quillet::OnTerminationSignals([frame] {
+    frame->CloseWhenIdle();
+  });
   const int result = app.exec();
   logger.ExitInstance();
   emulator::WithdrawUsbSerial(*port);

@@ -178,7 +178,7 @@ void CMainFrame::OnTimer(int) {
   ++TickCount;
   // Taken and cleared in one step: a code set between a read and a clear would be lost.
   const int code = platform::Take(global_.Buffer.HostEventCode);
-  LastEventCode = code;
+  if (code != 0) LastEventCode = code;
   switch (code) {
     case tessaro::kHostRefresh:
     case tessaro::kHostSettingsApplied: RefreshState(0); break;

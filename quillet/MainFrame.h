@@ -77,7 +77,8 @@ class CMainFrame : public platform::CWnd {
   int UnsavedData = 0;
   int ExitRequest = 0;
   int TickCount = 0;
-  // The host event code taken at the last tick (0 none), for whoever watches the frame.
+  // The last host event code a tick took (0 none yet), for whoever watches the frame: a
+  // later tick that finds no code keeps it.
   int LastEventCode = 0;
 
  private:

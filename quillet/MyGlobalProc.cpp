@@ -230,16 +230,19 @@ void CMyGlobalProc::CopySamples(int experiment, int sensor, int first, int count
   }
 }
 
-void CMyGlobalProc::ClearExperimentData(int experiment, int /*run*/) {
-  tessaro::LibraryBuffer& b = global_.Buffer;
-  if (experiment < 0 || b.LiveData == nullptr || b.ExperimentStore == nullptr) return;
-  tessaro::LiveData& live = *b.LiveData;
+void CMyGlobalProc::ClearLiveCounts(tessaro::LiveData& live) {
   const std::size_t active = std::min(static_cast<std::size_t>(std::max(LoadAcquire(live.ActiveChannelCount), 0)),
                                       live.Channels.size());
   for (std::size_t c = 0; c < active; ++c) {
     if (live.Channels[c] != nullptr) StoreRelease(live.Channels[c]->SampleCount, 0);
   }
   StoreRelease(live.SampleCount, 0);
+}
+
+void CMyGlobalProc::ClearExperimentData(int experiment, int /*run*/) {
+  tessaro::LibraryBuffer& b = global_.Buffer;
+  if (experiment < 0 || b.LiveData == nullptr || b.ExperimentStore == nullptr) return;
+  ClearLiveCounts(*b.LiveData);
   auto& experiments = b.ExperimentStore->Experiments;
   if (static_cast<std::size_t>(experiment) >= experiments.size() || experiments[experiment] == nullptr) return;
   tessaro::Experiment& e = *experiments[experiment];

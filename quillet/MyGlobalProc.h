@@ -62,6 +62,8 @@ class CMyGlobalProc {
   // `experiment`, from sample `first`, in compare run `run` (kNoRun: none).
   void CopySamples(int experiment, int sensor, int first, int count, const tessaro::SampleRecord* source, int run);
   void ClearExperimentData(int experiment, int run);
+  // The sample counts of the active live channels and of the live record to 0.
+  static void ClearLiveCounts(tessaro::LiveData& live);
 
  private:
   void Run();

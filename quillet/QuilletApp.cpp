@@ -142,6 +142,21 @@ void OnSignal(int) {
 
 }  // namespace
 
+std::unique_ptr<QSocketNotifier> OnTerminationSignals(std::function<void()> close) {
+  // The handler only writes a byte; the close runs on the event loop's thread.
+  if (::pipe(g_signalPipe) != 0) return nullptr;
+  auto notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(notifier.get(), &QSocketNotifier::activated, [close = std::move(close)] {
+    char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
+    close();
+  });
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGHUP, OnSignal);
+  return notifier;
+}
+
 int RunLogger(int argc, char** argv) {
   QApplication app(argc, argv);
   // The library's dialogs come and go before the frame shows: only the frame ends the loop.
@@ -157,18 +172,7 @@ int RunLogger(int argc, char** argv) {
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [frame] {
     if (!frame->Destroyed()) frame->DestroyWindow();
   });
-  std::unique_ptr<QSocketNotifier> signalNotifier;
-  if (::pipe(g_signalPipe) == 0) {
-    signalNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [frame] {
-      char byte = 0;
-      [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
-      frame->CloseWhenIdle();
-    });
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGHUP, OnSignal);
-  }
+  const std::unique_ptr<QSocketNotifier> termination = OnTerminationSignals([frame] { frame->CloseWhenIdle(); });
   const int result = app.exec();
   logger.ExitInstance();
   return result != 0 ? result : logger.ExitCode;

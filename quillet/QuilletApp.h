@@ -4,6 +4,7 @@
 // and the language, the library started on the shared buffer, the frame created and
 // shown; at the end the library freed (not by a second instance).
 #include <QLocale>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 
@@ -69,5 +70,9 @@ class CQuilletApp {
 // The program: application, start, message loop, end. Any close of the frame (its Exit
 // button, the window manager, the end of the session, SIGTERM) ends it the same way.
 int RunLogger(int argc, char** argv);
+
+// SIGTERM, SIGINT and SIGHUP call `close` on the event loop's thread while the returned
+// notifier lives; null when no pipe could be made (the signals then end the process).
+std::unique_ptr<QSocketNotifier> OnTerminationSignals(std::function<void()> close);
 
 }  // namespace quillet

@@ -212,10 +212,7 @@ void CQuilletView::OnHotRectClick(int index, QPoint point) {
       if (memoryMode == 0) {
         if (CurrentDataCount() != 0) global_.MyReplayControl(Widget());
       } else if (memoryMode == 2) {
-        global_.MyStopMemoryData(MemoryRequestFlag(b), 0, 0);
-        platform::StoreRelease(live->MemoryDone, 0);
-        platform::StoreRelease(live->MemoryTotal, 0);
-        platform::StoreRelease(live->MemoryMode, 1);
+        StopMemoryTransfer();
       }
       break;
     case kHomepageLink:
@@ -223,6 +220,16 @@ void CQuilletView::OnHotRectClick(int index, QPoint point) {
       break;
     default: break;
   }
+}
+
+void CQuilletView::StopMemoryTransfer() {
+  tessaro::LibraryBuffer& b = global_.Buffer;
+  tessaro::LiveData* live = b.LiveData;
+  if (live == nullptr) return;
+  global_.MyStopMemoryData(MemoryRequestFlag(b), 0, 0);
+  platform::StoreRelease(live->MemoryDone, 0);
+  platform::StoreRelease(live->MemoryTotal, 0);
+  platform::StoreRelease(live->MemoryMode, 1);
 }
 
 void CQuilletView::OnHotRectDblClk(int index, QPoint) {

@@ -17,6 +17,7 @@
 #include "platform/windows/MessageBox.h"
 #include "quillet/MainFrame.h"
 #include "quillet/MyGlobal.h"
+#include "quillet/MyGlobalProc.h"
 #include "quillet/QuilletView.h"
 #include "tessaro/BusyFlag.h"
 
@@ -120,8 +121,9 @@ void SettleStore(CQuilletView& view, CMyGlobal& global) {
 // file of its own, so that a load that fails part way gives the old experiments back
 // instead of leaving nothing to measure into. Where the temporary folder takes no file
 // the load goes on without that copy, and a failed load then leaves the store cleared:
-// the user's file is not to blame for the temporary folder.
-void ReplaceStore(CQuilletView& view, CMyGlobal& global, const QString& path) {
+// the user's file is not to blame for the temporary folder. Whether the old experiments
+// came back.
+bool ReplaceStore(CQuilletView& view, CMyGlobal& global, const QString& path) {
   tessaro::LibraryBuffer& b = global.Buffer;
   std::optional<QTemporaryDir> aside;  // removed with its file on return
   QString asidePath;
@@ -136,16 +138,32 @@ void ReplaceStore(CQuilletView& view, CMyGlobal& global, const QString& path) {
     }
     global.MyClearExperiment();
   }
-  if (global.MyFileExperiment(0, path, 0, 2) != 0) return;
+  if (global.MyFileExperiment(0, path, 0, 2) != 0) return false;
   // Whatever the failed load left goes, before the old experiments come back.
   if (platform::LoadAcquire(b.ExperimentCount) != 0) global.MyClearExperiment();
-  if (!asidePath.isEmpty()) global.MyFileExperiment(0, asidePath, 0, 2);
+  const bool restored = !asidePath.isEmpty() && global.MyFileExperiment(0, asidePath, 0, 2) != 0;
   Inform(view, global.MyGetResourceString(1, 4, 9, QStringLiteral("Logger file loading is failed!!!")),
          LoggerCaption(global));
+  return restored;
+}
+
+// In logger-memory mode the worker copies whatever live samples the current experiment
+// lacks, run or no run: those of an earlier transfer would go on into the experiments
+// that replaced theirs. They go as with Clear; the device stores a later transfer from
+// its first sample again.
+void ForgetLiveSamples(CMyGlobal& global) {
+  tessaro::LibraryBuffer& b = global.Buffer;
+  if (b.LiveData == nullptr || platform::LoadAcquire(b.LiveData->MemoryMode) == 0) return;
+  switch (platform::LoadAcquire(b.DeviceManagerState)) {
+    case 2: global.MyClearExperimentBuffer(1, 0); break;
+    case 1: global.MyClearExperimentBuffer(0, 0); break;
+    default: break;
+  }
+  CMyGlobalProc::ClearLiveCounts(*b.LiveData);
 }
 
 void LoadStore(CQuilletView& view, CMyGlobal& global, const QString& path) {
-  ReplaceStore(view, global, path);
+  if (!ReplaceStore(view, global, path)) ForgetLiveSamples(global);
   SettleStore(view, global);
 }
 
@@ -382,6 +400,11 @@ int CQuilletView::LoadOrSaveExperiment(int load) {
     // The worker copies a run's samples into whatever experiment is current: a run still
     // going would go on into the file's experiment.
     if (platform::LoadAcquire(global_.Buffer.RunState) != 0) StopRun();
+    // Likewise a logger-memory transfer under way.
+    if (const tessaro::LiveData* live = global_.Buffer.LiveData;
+        live != nullptr && platform::LoadAcquire(live->MemoryMode) == 2) {
+      StopMemoryTransfer();
+    }
     LoadStore(*this, global_, dialog.GetPathName());
     Invalidate(false);
     return 1;

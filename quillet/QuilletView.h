@@ -144,6 +144,8 @@ class CQuilletView : public platform::CWnd {
   int StopExperiment();
   // The Start/Stop button's stop: the run ended and the view in its stopped look.
   void StopRun();
+  // The Pause button's end of a logger-memory transfer under way (mode 2).
+  void StopMemoryTransfer();
   // 1 after the load path, 0 after the save path.
   int LoadOrSaveExperiment(int load);
   void SetStoppedState();

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "quillet/CurveRaster.h"
@@ -30,8 +31,10 @@ struct Op {
   std::uint8_t mark;
 };
 
-QImage ByQt(const std::vector<Op>& ops, const QRgb* colours = kColours) {
-  QImage image(kImage, QImage::Format_RGB32);
+// Each side draws into a picture of its own, kept from call to call: a case draws only a
+// segment or two, and a new picture a case would cost more than the drawing.
+const QImage& ByQt(const std::vector<Op>& ops, const QRgb* colours = kColours) {
+  static QImage image(kImage, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
   painter.setClipRect(kPlot);
@@ -47,8 +50,8 @@ QImage ByQt(const std::vector<Op>& ops, const QRgb* colours = kColours) {
   return image;
 }
 
-QImage ByRaster(CurveRaster& raster, const std::vector<Op>& ops, const QRgb* colours = kColours) {
-  QImage image(kImage, QImage::Format_RGB32);
+const QImage& ByRaster(CurveRaster& raster, const std::vector<Op>& ops, const QRgb* colours = kColours) {
+  static QImage image(kImage, QImage::Format_RGB32);
   image.fill(Qt::white);
   raster.Begin(kPlot, kImage);
   for (const Op& op : ops) {
@@ -70,34 +73,34 @@ int Differing(const QImage& a, const QImage& b, QRect window = QRect(QPoint(0, 0
   return n;
 }
 
-TEST(CurveRasterTest, SegmentsIntoTheNextColumnAsQtStrokesThem) {
-  // Starts well inside, at and beside each edge of the plot, and outside it.
-  const QPoint starts[] = {{700, 500},
-                           {kPlot.left(), 500},
-                           {kPlot.left() + 1, 600},
-                           {kPlot.left() + 2, 600},
-                           {kPlot.right() - 1, 500},
-                           {kPlot.right(), 500},
-                           {900, kPlot.top()},
-                           {901, kPlot.top() + 1},
-                           {902, kPlot.top() + 2},
-                           {903, kPlot.bottom()},
-                           {904, kPlot.bottom() - 2},
-                           {905, kPlot.top() - 30},
-                           {kPlot.left() - 1, 400}};
+// Starts well inside, at and beside each edge of the plot, and outside it; one test each,
+// as every start draws some 170 segments twice over the whole picture.
+class SegmentStart : public testing::TestWithParam<QPoint> {};
+
+TEST_P(SegmentStart, SegmentsIntoTheNextColumnAsQtStrokesThem) {
+  const QPoint at = GetParam();
   std::vector<int> rises;
   for (int dy = -80; dy <= 80; ++dy) rises.push_back(dy);
   for (int dy : {-2580, -645, -193, -129, 129, 193, 644, 2580}) rises.push_back(dy);
   CurveRaster raster;
-  for (const QPoint& at : starts) {
-    for (int dy : rises) {
-      SCOPED_TRACE(testing::Message() << "from " << at.x() << "," << at.y() << " rise " << dy);
-      const std::vector<Op> one{{{}, QLine(at, at + QPoint(1, dy)), 1}};
-      const QRect around = QRect(at, at + QPoint(1, dy)).normalized().adjusted(-4, -4, 4, 4);
-      EXPECT_EQ(Differing(ByQt(one), ByRaster(raster, one), around), 0);
-    }
+  for (int dy : rises) {
+    SCOPED_TRACE(testing::Message() << "from " << at.x() << "," << at.y() << " rise " << dy);
+    const std::vector<Op> one{{{}, QLine(at, at + QPoint(1, dy)), 1}};
+    const QRect around = QRect(at, at + QPoint(1, dy)).normalized().adjusted(-4, -4, 4, 4);
+    EXPECT_EQ(Differing(ByQt(one), ByRaster(raster, one), around), 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CurveRasterTest, SegmentStart,
+                         testing::Values(QPoint(700, 500), QPoint(kPlot.left(), 500), QPoint(kPlot.left() + 1, 600),
+                                         QPoint(kPlot.left() + 2, 600), QPoint(kPlot.right() - 1, 500),
+                                         QPoint(kPlot.right(), 500), QPoint(900, kPlot.top()),
+                                         QPoint(901, kPlot.top() + 1), QPoint(902, kPlot.top() + 2),
+                                         QPoint(903, kPlot.bottom()), QPoint(904, kPlot.bottom() - 2),
+                                         QPoint(905, kPlot.top() - 30), QPoint(kPlot.left() - 1, 400)),
+                         [](const testing::TestParamInfo<QPoint>& info) {
+                           return "x" + std::to_string(info.param.x()) + "y" + std::to_string(info.param.y());
+                         });
 
 // Random curves: runs of rectangles and segments of up to four columns, some reaching far
 // beyond the plot, in three curves drawn over each other.

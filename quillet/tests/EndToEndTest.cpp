@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include <QAction>
 #include <QMenu>
@@ -42,29 +44,34 @@ class EndToEndTest : public LoggerFixture {
   // The emulated interface with sensors 1 and 2 on a port of its own; the test answers the
   // connection dialog: the interface opened, the run set up, the live record and the first
   // experiment's sensors built from it.
-  void Connect(double (*generator)(int, long long), int stop = kStop) {
+  // An interval below 0.005 s is logger-memory mode, as the device manager leaves it; the
+  // interface's memory then holds `recording`.
+  void Connect(double (*generator)(int, long long), int stop = kStop, float interval = 0.05f,
+               std::optional<emulator::MemoryItem> recording = {}) {
     ASSERT_TRUE(port_.IsValid());
     emulator::EmulatorConfig config;
     config.Model = emulator::kMirel;
     config.SensorIds = {1, 2, 0, 0};
     config.Generator = generator;
     config.Speed = 10.0;
+    config.MirelRecording = recording;
     const int far = ::dup(port_.MasterFd());
     port_.HangUp();
     device_ = std::make_unique<emulator::InterfaceEmulator>(far, config);
-    library_.openDeviceManager = [this, stop] {
+    library_.openDeviceManager = [this, stop, interval] {
       if (MyOpenDevice(0, 0, port_.PortNumber(), 115200, QString(), 0, QString(), QString(), 0, 0, 0, 0.0f) != 1) {
         return -1;
       }
       tessaro::DeviceInfo& d = *B().ExperimentStore->Devices[0];
       if (!WaitFor([&] { return platform::LoadAcquire(d.Channels[1]->SensorId) == 2; })) return -1;
-      platform::StoreRelease(d.Settings.Interval, 0.05f);
+      platform::StoreRelease(d.Settings.Interval, interval);
       platform::StoreRelease(d.Settings.StopCount, stop);
       platform::StoreRelease(B().DeviceManagerState, 1);
       MySetCurrentExperiment(nullptr, 0, 0);
       tessaro::LiveData& live = *B().LiveData;
       platform::StoreRelease(live.StopCount, stop);
-      platform::StoreRelease(live.Interval, 0.05f);
+      platform::StoreRelease(live.Interval, interval);
+      platform::StoreRelease(live.MemoryMode, interval < 0.005f ? 1 : 0);
       const int cur = B().CurrentExperiment;
       MyAddExperimentInfo(cur);
       MyModifyExperimentInfo(cur, 0, stop);
@@ -77,6 +84,64 @@ class EndToEndTest : public LoggerFixture {
   }
   tessaro::Experiment& Current() {
     return *B().ExperimentStore->Experiments[static_cast<std::size_t>(B().CurrentExperiment)];
+  }
+
+  // Inside the sensors' ranges, so that loaded curves show; apart from the emulator's.
+  static float FileValue(int s, int i) {
+    return s == 0 ? 5.0f - 0.25f * static_cast<float>(i) : 0.5f - 0.03125f * static_cast<float>(i);
+  }
+  // The current experiment with `count` samples of its own saved as `path`, then emptied
+  // again; the file's bytes.
+  QByteArray SaveFile(const QString& path, int count) {
+    const tessaro::BusyHold hold(&B());
+    tessaro::Experiment& e = Current();
+    for (int s = 0; s < 2; ++s) {
+      for (int i = 0; i < count; ++i) e.SampleArrays[s][i].Value = FileValue(s, i);
+      platform::StoreRelease(e.Sensors[s]->DataCount, count);
+    }
+    platform::StoreRelease(e.DataCount, count);
+    EXPECT_EQ(MyFileExperiment(0, path, 1, 2), 1);
+    for (int s = 0; s < 2; ++s) platform::StoreRelease(e.Sensors[s]->DataCount, 0);
+    platform::StoreRelease(e.DataCount, 0);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+  }
+  // The current experiment holds the `count` samples of the file.
+  void ExpectFile(int count, const char* when) {
+    tessaro::Experiment& e = Current();
+    EXPECT_EQ(platform::LoadAcquire(e.DataCount), count) << when;
+    for (int s = 0; s < 2; ++s) {
+      EXPECT_EQ(platform::LoadAcquire(e.Sensors[s]->DataCount), count) << when;
+      for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(e.SampleArrays[s][i].Value, FileValue(s, i)) << when << ": sensor " << s << " sample " << i;
+      }
+    }
+  }
+  // The Load button with the file dialog answered `path`.
+  void Load(CQuilletView& view, const QString& path) {
+    int dialogs = 0;
+    const platform::ScopedFileDialogHook name([&](platform::CFileDialog& d) {
+      ++dialogs;
+      EXPECT_TRUE(d.Answer(path));
+    });
+    view.OnHotRectClick(0, QPoint());
+    EXPECT_EQ(dialogs, 1);
+  }
+  // The current experiment saved by the Save menu's VXK command; the file's bytes.
+  QByteArray SaveAgain(CQuilletView& view, const QString& path) {
+    {
+      const platform::ScopedFileDialogHook name([&](platform::CFileDialog& d) { EXPECT_TRUE(d.Answer(path)); });
+      view.LoadOrSaveExperiment(0);
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+  }
+  // The worker has passed `n` more times.
+  bool WorkerPassed(CMainFrame& frame, int n = 5) {
+    const std::uint64_t passes = frame.Worker()->Passes();
+    return WaitFor([&] { return frame.Worker()->Passes() >= passes + n; }, 10s);
   }
 
   testsupport::FakeSerialRoots roots_;
@@ -226,28 +291,8 @@ TEST_F(EndToEndTest, ALoadDuringARunEndsTheRunAndKeepsTheFileApart) {
   ASSERT_EQ(B().DeviceManagerState, 1);
   ASSERT_EQ(Current().SensorCount, 2);
   CQuilletView& view = *frame.View();
-  // Inside the sensors' ranges, so that the loaded curves show.
-  const auto fileValue = [](int s, int i) {
-    return s == 0 ? 5.0f - 0.25f * static_cast<float>(i) : 0.5f - 0.03125f * static_cast<float>(i);
-  };
-
-  // The file: the experiment with samples of its own, saved; then emptied again.
   const QString file = dir_.filePath(QStringLiteral("file.vxk"));
-  {
-    const tessaro::BusyHold hold(&B());
-    tessaro::Experiment& e = Current();
-    for (int s = 0; s < 2; ++s) {
-      for (int i = 0; i < kFileSamples; ++i) e.SampleArrays[s][i].Value = fileValue(s, i);
-      platform::StoreRelease(e.Sensors[s]->DataCount, kFileSamples);
-    }
-    platform::StoreRelease(e.DataCount, kFileSamples);
-    ASSERT_EQ(MyFileExperiment(0, file, 1, 2), 1);
-    for (int s = 0; s < 2; ++s) platform::StoreRelease(e.Sensors[s]->DataCount, 0);
-    platform::StoreRelease(e.DataCount, 0);
-  }
-  QFile original(file);
-  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-  const QByteArray fileBytes = original.readAll();
+  const QByteArray fileBytes = SaveFile(file, kFileSamples);
 
   // Start; the run records.
   view.OnHotRectClick(20, QPoint());
@@ -273,30 +318,11 @@ TEST_F(EndToEndTest, ALoadDuringARunEndsTheRunAndKeepsTheFileApart) {
   EXPECT_EQ(view.ButtonState[23], 1) << "Replay shown for the loaded data";
   EXPECT_TRUE(WaitFor([&] { return !device_->State().Running; }, 10s)) << "the device was told to stop";
 
-  // The worker looks again a few times; the file's experiment stays as the file holds it.
-  const std::uint64_t passes = frame.Worker()->Passes();
-  ASSERT_TRUE(WaitFor([&] { return frame.Worker()->Passes() >= passes + 5; }, 10s));
-  const auto expectFile = [&](const char* when) {
-    tessaro::Experiment& e = Current();
-    EXPECT_EQ(platform::LoadAcquire(e.DataCount), kFileSamples) << when;
-    for (int s = 0; s < 2; ++s) {
-      EXPECT_EQ(platform::LoadAcquire(e.Sensors[s]->DataCount), kFileSamples) << when;
-      for (int i = 0; i < kFileSamples; ++i) {
-        ASSERT_EQ(e.SampleArrays[s][i].Value, fileValue(s, i)) << when << ": sensor " << s << " sample " << i;
-      }
-    }
-  };
-  expectFile("loaded");
-
-  // Saved again, it is the file.
-  const QString saved = dir_.filePath(QStringLiteral("saved.vxk"));
-  {
-    const platform::ScopedFileDialogHook name([&](platform::CFileDialog& d) { EXPECT_TRUE(d.Answer(saved)); });
-    view.LoadOrSaveExperiment(0);
-  }
-  QFile again(saved);
-  ASSERT_TRUE(again.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(again.readAll() == fileBytes) << "the saved experiment is the file";
+  // The worker looks again a few times; the file's experiment stays as the file holds it,
+  // and saved again it is the file.
+  ASSERT_TRUE(WorkerPassed(frame));
+  ExpectFile(kFileSamples, "loaded");
+  EXPECT_TRUE(SaveAgain(view, dir_.filePath(QStringLiteral("saved.vxk"))) == fileBytes) << "the saved experiment is the file";
 
   // The next Start (the loaded samples erased) records the new run from its first sample.
   library_.saveChoice = 1;
@@ -323,6 +349,113 @@ TEST_F(EndToEndTest, ALoadDuringARunEndsTheRunAndKeepsTheFileApart) {
   EXPECT_TRUE(frame.Destroyed());
   End();
 }
+
+// Logger-memory mode: the emulated interface's memory holds a recording of two sensors,
+// which the Collect/Load button fetches once its dialog is confirmed. The worker copies a
+// transfer's samples into the current experiment with no run going; a file loaded after
+// (or during) a transfer must not take in that transfer's samples beyond its own.
+class MemoryLoadTest : public EndToEndTest {
+ protected:
+  static constexpr int kTransferSets = 60;  // four packets of 15 sets
+  static constexpr int kFileSamples = 24;   // fewer than the transfer left
+
+  CMainFrame& StartInMemoryMode() {
+    emulator::MemoryItem recording;
+    recording.HighInterval = 10;
+    recording.SensorA = 1;
+    recording.SensorB = 2;
+    recording.Samples = 2 * kTransferSets;
+    Connect(InRangeValue, kStop, 0.001f, recording);
+    CMainFrame& frame = Start();
+    EXPECT_EQ(B().DeviceManagerState, 1);
+    EXPECT_EQ(platform::LoadAcquire(B().LiveData->MemoryMode), 1);
+    return frame;
+  }
+  // The Load button of logger-memory mode, its memory dialog confirmed.
+  void Fetch(CQuilletView& view) {
+    int opened = 0;
+    const platform::ScopedModalHook confirm([&](platform::CDialog& d) {
+      ++opened;
+      ASSERT_NE(d.GetDlgItem(platform::IDOK), nullptr);
+      QTest::mouseClick(d.GetDlgItem(platform::IDOK)->Widget(), Qt::LeftButton);
+    });
+    view.OnHotRectClick(22, QPoint());
+    EXPECT_TRUE(WaitFor([&] { return opened == 1; }, 10s));
+  }
+  // The current experiment's samples from `first` to `last` - 1 are the recording's.
+  void ExpectRecording(int first, int last, const char* when) {
+    tessaro::Experiment& e = Current();
+    for (int s = 0; s < 2; ++s) {
+      for (int i = first; i < last; ++i) {
+        ASSERT_EQ(e.SampleArrays[s][i].Value, static_cast<float>(InRangeValue(s, i))) << when << ": sensor " << s << " sample " << i;
+      }
+    }
+  }
+
+  // Loads the file after a finished transfer, or during one that stands still at a
+  // damaged packet (`damagedPacket` 1-based, 0 none); the loaded experiment is the file
+  // until a transfer started after the load arrives into it.
+  void LoadBesideATransfer(int damagedPacket) {
+    CMainFrame& frame = StartInMemoryMode();
+    CQuilletView& view = *frame.View();
+    const QString file = dir_.filePath(QStringLiteral("file.vxk"));
+    const QByteArray fileBytes = SaveFile(file, kFileSamples);
+
+    emulator::FaultSwitches faults;
+    faults.BadCheckByteOnDataFrame = damagedPacket;
+    device_->SetFaults(faults);
+    Fetch(view);
+    tessaro::LiveData& live = *B().LiveData;
+    const int arrived = damagedPacket == 0 ? kTransferSets : 15 * (damagedPacket - 1);
+    ASSERT_GT(arrived, kFileSamples);
+    ASSERT_TRUE(WaitFor([&] { return platform::LoadAcquire(Current().DataCount) == arrived; }, 30s));
+    ExpectRecording(0, arrived, "fetched");
+    if (damagedPacket != 0) {
+      ASSERT_TRUE(device_->WaitForCommand("S{80,4," + std::to_string(damagedPacket - 1) + "}", 10s));
+      ASSERT_NE(platform::LoadAcquire(live.MemoryDone), 0) << "the transfer stands still";
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return platform::LoadAcquire(live.MemoryDone) == 0; }, 10s));
+    }
+    // The frame's step for the transfer's host code, which the worker's code 1 may have
+    // overwritten on the timer: under way the mode is 2, after the transfer 1.
+    frame.RefreshState(6);
+    ASSERT_EQ(platform::LoadAcquire(live.MemoryMode), damagedPacket != 0 ? 2 : 1);
+
+    Load(view, file);
+    EXPECT_EQ(platform::LoadAcquire(live.MemoryMode), 1);
+    EXPECT_EQ(platform::LoadAcquire(live.MemoryDone), 0);
+    EXPECT_EQ(platform::LoadAcquire(live.MemoryTotal), 0);
+    ASSERT_TRUE(WorkerPassed(frame));
+    ExpectFile(kFileSamples, "loaded");
+    EXPECT_TRUE(SaveAgain(view, dir_.filePath(QStringLiteral("saved.vxk"))) == fileBytes)
+        << "the saved experiment is the file";
+
+    // A transfer started after the load arrives into the file's experiment as the worker
+    // copies any: from the experiment's own count on.
+    device_->SetFaults({});
+    Fetch(view);
+    ASSERT_TRUE(WaitFor([&] { return platform::LoadAcquire(Current().DataCount) == kTransferSets; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return platform::LoadAcquire(live.MemoryDone) == 0; }, 10s));
+    ASSERT_TRUE(WorkerPassed(frame));
+    EXPECT_EQ(platform::LoadAcquire(Current().DataCount), kTransferSets) << "nothing of the first transfer after it";
+    for (int i = 0; i < kFileSamples; ++i) {
+      ASSERT_EQ(Current().SampleArrays[0][i].Value, FileValue(0, i)) << "the file's own sample " << i;
+    }
+    ExpectRecording(kFileSamples, kTransferSets, "fetched after the load");
+
+    const platform::ScopedModalHook no([](platform::CDialog& d) {
+      dynamic_cast<platform::CMessageBox&>(d).Answer(platform::IDNO);
+    });
+    frame.Widget()->close();
+    EXPECT_TRUE(frame.Destroyed());
+    End();
+  }
+};
+
+TEST_F(MemoryLoadTest, AFileLoadedAfterATransferKeepsItsOwnSamples) { LoadBesideATransfer(0); }
+
+// The transfer under way is abandoned as the Pause button abandons one.
+TEST_F(MemoryLoadTest, ALoadDuringATransferStopsItAndKeepsTheFileApart) { LoadBesideATransfer(3); }
 
 }  // namespace
 }  // namespace quillet_test

@@ -11,7 +11,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -19,7 +18,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -100,13 +98,6 @@ class ConnectingLibrary : public LinkedTessaroExports {
  private:
   int port_;
 };
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-}
 
 int Fail(const char* what) {
   std::fprintf(stderr, "quillet-scripted-run: %s\n", what);
@@ -208,17 +199,9 @@ int main(int argc, char** argv) {
 
   // The end, as the logger's own.
   frame->OnDestroyed = [] { QCoreApplication::quit(); };
-  std::unique_ptr<QSocketNotifier> notifier;
-  if (::pipe(g_signalPipe) == 0) {
-    notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [frame] {
-      char byte = 0;
-      [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
-      if (!frame->Destroyed() && frame->Widget() != nullptr) frame->Widget()->close();
-    });
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGINT, OnSignal);
-  }
+  const std::unique_ptr<QSocketNotifier> termination = quillet::OnTerminationSignals([frame] {
+    if (!frame->Destroyed() && frame->Widget() != nullptr) frame->Widget()->close();
+  });
   const int result = app.exec();
   logger.ExitInstance();
   return result;

@@ -95,6 +95,9 @@ class RunExports : public NullExports {
   void MyClearExperimentBuffer(int kind, int slot) override {
     Log(QStringLiteral("ClearExperimentBuffer %1 %2 busy=%3").arg(kind).arg(slot).arg(Busy()));
   }
+  void MyStopMemoryData(int flag, int slot, int kind) override {
+    Log(QStringLiteral("StopMemoryData %1 %2 %3").arg(flag).arg(slot).arg(kind));
+  }
   void MyStartAllDevice(int flag) override { Log(QStringLiteral("StartAllDevice %1 busy=%2").arg(flag).arg(Busy())); }
   void MyStopAllDevice(int flag) override { Log(QStringLiteral("StopAllDevice %1").arg(flag)); }
 };
@@ -516,6 +519,69 @@ TEST_F(StartTest, ALoadConfirmedDuringARunStopsItFirst) {
     ExpectFlagFree();
     view_->KillTimer(CQuilletView::kViewTimer);
   }
+}
+
+// In logger-memory mode the worker copies live samples with no run going: a confirmed
+// Load abandons a transfer under way as the Pause button does, and the live samples go
+// with the experiments they belonged to, as with Clear; they stay with old experiments
+// that a failed load gave back.
+TEST_F(StartTest, ALoadInLoggerMemoryModeLeavesTheLiveSamplesBehind) {
+  struct Case {
+    const char* what;
+    int memoryMode, deviceState;
+    const char* file;
+    int asideResult, loadResult;
+    Calls calls;
+    int liveAfter, memoryModeAfter;
+  };
+  const QString open = QStringLiteral("open *.vxk");
+  const QString aside = QStringLiteral("File 0 experiments.vxk 1 2");
+  const QString load = QStringLiteral("File 0 a.vxk 0 2");
+  const QString restore = QStringLiteral("File 0 experiments.vxk 0 2");
+  const QString failed = QStringLiteral("box Veltrin Quillet: Logger file loading is failed!!! busy=1");
+  const QString stop = QStringLiteral("StopMemoryData 1 0 0");
+  const Case cases[] = {
+      {"no logger memory", 0, 1, "a.vxk", 1, 1, {open, aside, "ClearExperiment", load}, 30, 0},
+      {"after a transfer", 1, 1, "a.vxk", 1, 1, {open, aside, "ClearExperiment", load, "ClearExperimentBuffer 0 0 busy=1"}, 0, 1},
+      {"after a transfer, USB sensors", 1, 2, "a.vxk", 1, 1,
+       {open, aside, "ClearExperiment", load, "ClearExperimentBuffer 1 0 busy=1"}, 0, 1},
+      {"during a transfer", 2, 1, "a.vxk", 1, 1,
+       {open, stop, aside, "ClearExperiment", load, "ClearExperimentBuffer 0 0 busy=1"}, 0, 1},
+      {"during a transfer, cancelled", 2, 1, nullptr, 1, 1, {open}, 30, 2},
+      {"damaged file, the old experiments back", 1, 1, "a.vxk", 1, 0,
+       {open, aside, "ClearExperiment", load, restore, failed}, 30, 1},
+      {"damaged file, the store not set aside", 1, 1, "a.vxk", 0, 0,
+       {open, aside, "ClearExperiment", load, failed, "ClearExperimentBuffer 0 0 busy=1", "AddExperiment 100 Experiment"},
+       0, 1},
+  };
+  store_.Live().ActiveChannelCount = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset(30);
+    for (int k = 0; k < 2; ++k) store_.Live().Channels[static_cast<std::size_t>(k)]->SampleCount = 30;
+    store_.Live().MemoryMode = c.memoryMode;
+    store_.Live().MemoryDone = 2;
+    store_.Live().MemoryTotal = 4;
+    global_.Buffer.DeviceManagerState = c.deviceState;
+    file_ = c.file;
+    library_.asideResult = c.asideResult;
+    library_.loadResult = c.loadResult;
+    EXPECT_EQ(LoadExperimentHeld(*view_, global_), 1);
+    EXPECT_EQ(library_.calls, c.calls) << library_.calls.join('|').toStdString();
+    EXPECT_EQ(store_.Live().SampleCount, c.liveAfter);
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(store_.Live().Channels[static_cast<std::size_t>(k)]->SampleCount, c.liveAfter);
+    EXPECT_EQ(Current().DataCount, 30) << "the library's records are the library's";
+    EXPECT_EQ(store_.Live().MemoryMode, c.memoryModeAfter);
+    const bool stopped = c.calls.contains(stop);
+    EXPECT_EQ(store_.Live().MemoryDone, stopped ? 0 : 2);
+    EXPECT_EQ(store_.Live().MemoryTotal, stopped ? 0 : 4);
+    ExpectFlagFree();
+  }
+  store_.Live().ActiveChannelCount = 0;
+  store_.Live().MemoryMode = 0;
+  global_.Buffer.DeviceManagerState = -1;
+  library_.asideResult = 1;
+  library_.loadResult = 1;
 }
 
 TEST_F(StartTest, ClearEmptiesOnlyWhatWasSavedOrGivenUp) {

@@ -4,6 +4,7 @@
 // nothing, for the shared state object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -58,11 +59,17 @@ class NullExports : public TessaroExports {
 
 // Arrays of 65536 records, each valid with its index, as the library allocates them.
 inline SampleRecord* NewArray() {
-  auto* records = new SampleRecord[tessaro::kSampleArrayLength]();
-  for (int i = 0; i < tessaro::kSampleArrayLength; ++i) {
-    records[i].Valid = 1;
-    records[i].Index = i;
-  }
+  // Numbered once and copied: tests that rebuild stores in a loop make thousands of these.
+  static const std::vector<SampleRecord> numbered = [] {
+    std::vector<SampleRecord> records(tessaro::kSampleArrayLength);
+    for (int i = 0; i < tessaro::kSampleArrayLength; ++i) {
+      records[i].Valid = 1;
+      records[i].Index = i;
+    }
+    return records;
+  }();
+  auto* records = new SampleRecord[tessaro::kSampleArrayLength];
+  std::copy(numbered.begin(), numbered.end(), records);
   return records;
 }
 

@@ -66,7 +66,8 @@ TEST_F(Control, ZeroSettingKeepsAskingForTheSensorsSoAChangedOneIsIdentified) {
   const auto heard = sound_.played().size();
   line.Device().SetSensorIds({5, 0, 0, 0});
   ASSERT_TRUE(WaitFor([&] { return Read(Channel(0, 0).SensorId) == 5; }));
-  EXPECT_EQ(Read(buffer_.EventCode), kEventInterfaceChanged);
+  // The event code follows the id, written by the receive thread a moment later.
+  EXPECT_TRUE(WaitFor([&] { return Read(buffer_.EventCode) == kEventInterfaceChanged; }));
   EXPECT_TRUE(WaitFor([&] { return sound_.played().size() > heard; }));
   // Zero setting goes on: the values are still shown and none is stored.
   EXPECT_EQ(Read(Device(0).RunState), 1);

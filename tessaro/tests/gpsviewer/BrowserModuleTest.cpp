@@ -2,23 +2,21 @@
 // nothing of the engine is loaded until the first page, then its module is, the engine is
 // set up late without a complaint, and the page loads and reports to the parent.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QOpenGLContext>
 
-#include <dlfcn.h>
-
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "tessaro/dialogs/SimpleBrowser.h"
+#include "tessaro/tests/gpsviewer/EngineModule.h"
 
 namespace {
 
 using namespace tessaro;
 using namespace platform;
+using gpsviewer_test::EngineLoaded;
+using gpsviewer_test::WaitUntil;
 
 // CI runs as root, and the engine refuses root with its sandbox on.
 const bool kNoSandbox = [] {
@@ -42,24 +40,6 @@ class Parent : public CWnd {
   QString title;
   int completed = 0;
 };
-
-bool EngineLoaded() {
-  void* engine = dlopen("libQt6WebEngineCore.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (engine != nullptr) dlclose(engine);
-  return engine != nullptr;
-}
-
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > 60000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 TEST(BrowserModuleTest, TheEngineIsLoadedAndSetUpAtTheFirstPage) {
   struct Recording {

@@ -8,16 +8,11 @@
 //                                       then starts the engine whatever the rule says and
 //                                       shows a page
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QWidget>
 
-#include <dlfcn.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "platform/windows/Button.h"
 #include "tessaro/Tessaro.h"
@@ -27,33 +22,18 @@
 #include "tessaro/dialogs/EngineSandbox.h"
 #include "tessaro/dialogs/SimpleBrowser.h"
 #include "tessaro/dialogs/WebDlg.h"
+#include "tessaro/tests/gpsviewer/EngineModule.h"
 
 namespace {
 
 using namespace tessaro;
 using namespace platform;
+using gpsviewer_test::EngineLoaded;
+using gpsviewer_test::WaitUntil;
 
 void Say(const QString& line) {
   std::printf("%s\n", qUtf8Printable(line));
   std::fflush(stdout);
-}
-
-bool EngineLoaded() {
-  void* engine = dlopen("libQt6WebEngineCore.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (engine != nullptr) dlclose(engine);
-  return engine != nullptr;
-}
-
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > 60000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 CWebDlg* Viewer() {

@@ -23,6 +23,7 @@
 #include "tessaro/Tessaro.h"
 #include "tessaro/core/TessaroApp.h"
 #include "tessaro/dialogs/WebDlg.h"
+#include "tessaro/tests/gpsviewer/EngineModule.h"
 
 namespace gpsviewer_test {
 
@@ -33,18 +34,6 @@ inline const bool kEngineSettings = [] {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   return true;
 }();
-
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > deadline.count()) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 // The result of `script` in the page; an invalid value when the page did not answer.
 inline QVariant RunScript(QWebEnginePage* page, const QString& script) {

@@ -114,7 +114,9 @@ TEST_F(ExperimentPageRun, DigitalWithoutRizizAdizStillSwitchesTheInterface) {
   EXPECT_EQ(page->Settings.MissingSensor, 1);
   EXPECT_EQ(page->ShownMode(), 1);
   ASSERT_TRUE(line_->Device().WaitForCommand("S{16,0}", 5s));
-  EXPECT_EQ(Read(Device(0).RequestKind), 3);
+  // Digital check, or already gate timing once the interface's gate-presence answer came.
+  const int kind = Read(Device(0).RequestKind);
+  EXPECT_TRUE(kind == 3 || kind == 4) << kind;
   // The same mode again: no load, no message, no command.
   ChooseEntry(page, CExperimentPage::IDC_MODE_LIST, 1);
   EXPECT_EQ(boxes.texts.size(), 1);
