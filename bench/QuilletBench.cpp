@@ -232,12 +232,15 @@ std::vector<MarkedRun> CurveRuns(const QImage& picture, const QRect& plot) {
 // view without data, in turn; pan, load and repaint as for the graph above. Goal: with
 // data at most 2.5x without.
 // Beside it, timed after each pair: the pass that writes the curves' pixels into the
-// picture (each pixel once, in its curve's colour, from the marks the curves leave)
-// alone, on a data-less paint's picture. `floor` is (without data + that pass) / without
-// data, the ratio the view would have if everything else the curves need took no time;
-// `rest_ms` is what the paint with data takes beyond the data-less paint and that pass.
-// For the pan and the load, `records_ms` is a plain read of the values of the 8 x 65,536
-// records, every one of which their columns read at this width (about 42 to a column).
+// picture alone (each pixel once, in its curve's colour, from the runs of the finished
+// picture, one run to a pixel), on a data-less paint's picture. `floor` is (without data
+// + that pass) / without data, the ratio the view would have if everything else the
+// curves need took no time; `rest_ms` is what the paint with data takes beyond the
+// data-less paint and that pass. For the pan and the load, `records_ms` is a plain read
+// of the values of the 8 x 65,536 records, every one of which their columns read at this
+// width (about 42 to a column), and `floor_records` is (without data + the pixel pass +
+// that read) / without data: what is left above it is the columns' and the curves' own
+// work.
 void BM_View65536AgainstWithoutData(benchmark::State& state, Change change, const std::string& what) {
   EightSensors full(tessaro::kSampleArrayLength);
   WithoutData empty;
@@ -248,7 +251,7 @@ void BM_View65536AgainstWithoutData(benchmark::State& state, Change change, cons
   QRgb colours[256] = {};
   for (int s = 0; s < kSensors; ++s) colours[s + 1] = CurveColour(s) | 0xFF000000u;
   CurveRaster raster;
-  std::vector<double> with, without, pixels, records, floors;
+  std::vector<double> with, without, pixels, records, floors, floorsWithRecords;
   bool withFirst = true;
   for (auto _ : state) {
     Before(full, change);
@@ -263,7 +266,10 @@ void BM_View65536AgainstWithoutData(benchmark::State& state, Change change, cons
     pixels.push_back(bench::TimedMs([&] { raster.Paint(image, colours); }));
     benchmark::DoNotOptimize(image.constBits());
     floors.push_back((without.back() + pixels.back()) / without.back());
-    if (change != Change::kRepaint) records.push_back(bench::TimedMs([&] { full.ReadRecords(); }));
+    if (change != Change::kRepaint) {
+      records.push_back(bench::TimedMs([&] { full.ReadRecords(); }));
+      floorsWithRecords.push_back((without.back() + pixels.back() + records.back()) / without.back());
+    }
     state.ResumeTiming();
   }
   state.counters["with_data_ms"] = bench::Median(with);
@@ -271,7 +277,10 @@ void BM_View65536AgainstWithoutData(benchmark::State& state, Change change, cons
   state.counters["pixels_ms"] = bench::Median(pixels);
   state.counters["floor"] = bench::Median(floors);
   state.counters["rest_ms"] = bench::Median(with) - bench::Median(without) - bench::Median(pixels);
-  if (!records.empty()) state.counters["records_ms"] = bench::Median(records);
+  if (!records.empty()) {
+    state.counters["records_ms"] = bench::Median(records);
+    state.counters["floor_records"] = bench::Median(floorsWithRecords);
+  }
   bench::ReportGoal(state, what + ": view with 8 x 65,536 samples / without data", bench::MedianRatio(with, without),
                     Goal::kAtMost, 2.5);
 }

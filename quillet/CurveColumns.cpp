@@ -34,18 +34,26 @@ const std::vector<CurveColumns::Column>& CurveColumns::Update(std::int64_t start
   const auto* const bytes = reinterpret_cast<const char*>(samples);
   const std::size_t end = static_cast<std::size_t>(last + 1) * sizeof(tessaro::SampleRecord);
   std::size_t ahead = 0;
-  for (std::int64_t n = columns_.empty() ? first : columns_.back().Last + 1; n <= last;) {
-    Column c{};
-    c.X = x(n);
+  std::int64_t n = columns_.empty() ? first : columns_.back().Last + 1;
+  if (n > last) return columns_;
+  // Pixel column after pixel column, each one's last sample worked out from the column
+  // alone (the inverse of the map, rounded up, checked against the map itself), so that
+  // a column's work does not wait on the column before's; a pixel column without
+  // samples is passed by.
+  for (int at = x(n), to = x(last); at <= to; ++at) {
+    const double bound = (at + 1 - left) * inverse;
+    std::int64_t m = static_cast<std::int64_t>(bound);
+    m += static_cast<double>(m) < bound ? 1 : 0;
+    m = std::clamp(start + m - 1, n - 1, last);
+    while (m >= n && x(m) > at) --m;
+    while (m < last && x(m + 1) <= at) ++m;
+    if (m < n) continue;
+    // Made in place, field by field: a column put together on the stack and copied was
+    // read back in wider words than it had been written in, which the processor cannot
+    // forward from its stores and waits for.
+    Column& c = columns_.emplace_back();
+    c.X = at;
     c.First = n;
-    // The column's last sample, from the inverse of the map (rounded up) and checked
-    // against the map itself.
-    const double to = (c.X + 1 - left) * inverse;
-    std::int64_t m = static_cast<std::int64_t>(to);
-    m += static_cast<double>(m) < to ? 1 : 0;
-    m = std::clamp(start + m - 1, n, last);
-    while (m > n && x(m) > c.X) --m;
-    while (m < last && x(m + 1) <= c.X) ++m;
     c.Last = m;
     if (m - n < kShortRun) {
       // A short run is scanned whole, which costs less than putting it together from the
@@ -73,7 +81,6 @@ const std::vector<CurveColumns::Column>& CurveColumns::Update(std::int64_t start
     }
     c.LastValue = samples[m].Value;
     if (m < last) c.NextValue = samples[m + 1].Value;
-    columns_.push_back(c);
     n = m + 1;
   }
   return columns_;

@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <bit>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 #include <climits>
 #include <cstring>
+#include <cstdint>
 #include <cstdlib>
 
 namespace quillet {
@@ -19,11 +20,16 @@ namespace {
 // The pen of the curves, as the view strokes them.
 QPen CurvePen(std::uint8_t mark) { return QPen(QColor(mark, mark, mark), 2, Qt::SolidLine); }
 
-// 16 columns of 16 marks each, `height` apart, into 16 rows of 16.
-void TransposeBlock(const std::uint8_t* first, std::size_t height, std::uint8_t (&rows)[16][16]) {
+// 16 columns of 16 marks each, `height` apart, into 16 rows of 16; the marks read are
+// left 0.
+void TakeBlock(std::uint8_t* first, std::size_t height, std::uint8_t (&rows)[16][16]) {
 #if defined(__SSE2__)
   __m128i a[16], b[16];
-  for (int k = 0; k < 16; ++k) a[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + static_cast<std::size_t>(k) * height));
+  for (int k = 0; k < 16; ++k) {
+    auto* column = reinterpret_cast<__m128i*>(first + static_cast<std::size_t>(k) * height);
+    a[k] = _mm_loadu_si128(column);
+    _mm_storeu_si128(column, _mm_setzero_si128());
+  }
   // Pairs of columns, then fours, eights and sixteens, side by side row by row.
   for (int k = 0; k < 8; ++k) {
     b[2 * k] = _mm_unpacklo_epi8(a[2 * k], a[2 * k + 1]);
@@ -46,8 +52,13 @@ void TransposeBlock(const std::uint8_t* first, std::size_t height, std::uint8_t 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[2 * h + 1]), _mm_unpackhi_epi64(b[h], b[8 + h]));
   }
 #else
-  for (int k = 0; k < 16; ++k)
-    for (int r = 0; r < 16; ++r) rows[r][k] = first[static_cast<std::size_t>(k) * height + static_cast<std::size_t>(r)];
+  for (int k = 0; k < 16; ++k) {
+    for (int r = 0; r < 16; ++r) {
+      std::uint8_t& at = first[static_cast<std::size_t>(k) * height + static_cast<std::size_t>(r)];
+      rows[r][k] = at;
+      at = 0;
+    }
+  }
 #endif
 }
 
@@ -63,6 +74,34 @@ unsigned MarkedOf(const std::uint8_t* marks) {
 #endif
 }
 
+#if defined(__SSE2__)
+// Rows 0 .. count - 1 of a block's marks, all below 16, into the image's lines from
+// `first` on, `stride` bytes apart, all 16 columns inside the image: each row in two
+// steps of eight pixels, their colours picked from `table` in registers and the pixels
+// of mark 0 kept. The rows `ahead` further down are asked for on the way.
+__attribute__((target("avx2"))) void ColourRowsFromTable(const std::uint8_t (*rows)[16], int count, uchar* first,
+                                                         qsizetype stride, int ahead, const QRgb* table) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 8));
+  const __m256i seven = _mm256_set1_epi32(7);
+  for (int r = 0; r < count; ++r) {
+    uchar* line = first + r * stride;
+    if (r + 8 < ahead) __builtin_prefetch(line + 8 * stride, 1);
+    const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r]));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(marks, _mm_setzero_si128())) == 0xFFFF) continue;
+    auto* pixels = reinterpret_cast<__m256i*>(line);
+    for (int h = 0; h < 2; ++h) {
+      const __m256i index = _mm256_cvtepu8_epi32(h == 0 ? marks : _mm_srli_si128(marks, 8));
+      const __m256i colour = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, index),
+                                                _mm256_permutevar8x32_epi32(high, index), _mm256_cmpgt_epi32(index, seven));
+      const __m256i kept = _mm256_loadu_si256(pixels + h);
+      _mm256_storeu_si256(pixels + h,
+                          _mm256_blendv_epi8(colour, kept, _mm256_cmpeq_epi32(index, _mm256_setzero_si256())));
+    }
+  }
+}
+#endif
+
 constexpr int kPatternColumns = 6;
 // The rises kept in a table, either way.
 constexpr std::size_t kNearRise = 2048;
@@ -71,13 +110,16 @@ constexpr int kPatternFirstColumn = -2;
 }  // namespace
 
 void CurveRaster::Begin(const QRect& plot, QSize imageSize) {
-  Clear();  // a picture that was begun and not painted, in its own plot's rows
   plot_ = plot;
   imageSize_ = imageSize;
-  const std::size_t size = static_cast<std::size_t>(std::max(0, plot.width())) * static_cast<std::size_t>(std::max(0, plot.height()));
-  if (columns_.size() != size) {
-    columns_.assign(size, 0);
-    marked_.assign(static_cast<std::size_t>(std::max(0, plot.width())), {INT_MAX, INT_MIN});
+  pieces_.clear();
+  runStarts_.clear();
+  maxMark_ = 0;
+  // Room for a read of 16 rows from the plot's last row.
+  const std::size_t height = static_cast<std::size_t>(std::max(0, plot.height())) + kBlockColumns;
+  if (blockHeight_ != height) {
+    blockHeight_ = height;
+    block_.assign(height * kBlockColumns, 0);
   }
   for (const QRect& r : strokeAreas_) {
     for (int y = r.top(); y <= r.bottom(); ++y) std::memset(strokes_.scanLine(y) + r.left(), 0, static_cast<std::size_t>(r.width()));
@@ -87,37 +129,106 @@ void CurveRaster::Begin(const QRect& plot, QSize imageSize) {
   pendingMark_ = 0;
 }
 
-void CurveRaster::Clear() {
-  const auto height = static_cast<std::size_t>(plot_.height());
-  for (std::size_t c = 0; c < marked_.size(); ++c) {
-    auto& [top, bottom] = marked_[c];
-    if (top <= bottom) std::memset(columns_.data() + c * height + (top - plot_.top()), 0, static_cast<std::size_t>(bottom - top + 1));
-    top = INT_MAX;
-    bottom = INT_MIN;
-  }
-}
-
-void CurveRaster::Mark(int x, int top, int bottom, std::uint8_t mark) {
-  if (x < plot_.left() || x > plot_.right()) return;
-  top = std::max(top, plot_.top());
-  bottom = std::min(bottom, plot_.bottom());
-  if (top > bottom) return;
-  auto& marked = marked_[static_cast<std::size_t>(x - plot_.left())];
-  marked.first = std::min(marked.first, top);
-  marked.second = std::max(marked.second, bottom);
-  std::uint8_t* column = columns_.data() + static_cast<std::size_t>(x - plot_.left()) * static_cast<std::size_t>(plot_.height());
-  std::uint8_t* run = column + (top - plot_.top());
-  const auto length = static_cast<std::size_t>(bottom - top + 1);
-  // Most runs are a segment's few rows: stored in place, without a call.
-  if (length <= 8) {
-    for (std::size_t k = 0; k < length; ++k) run[k] = mark;
-  } else {
-    std::memset(run, mark, length);
-  }
+void CurveRaster::Add(int x0, int x1, int top, int bottom, std::uint8_t mark, bool segment) {
+  // A piece left of the one before starts another run along the plot.
+  if (pieces_.empty() || x0 < pieces_.back().X0) runStarts_.push_back(pieces_.size());
+  // Written in place, field by field: a piece made on the stack and copied is read back in
+  // wider words than it was written in, which the processor waits for.
+  Piece& p = pieces_.emplace_back();
+  p.X0 = x0;
+  p.X1 = x1;
+  p.Top = top;
+  p.Bottom = bottom;
+  p.Mark = mark;
+  p.Segment = segment;
+  maxMark_ = std::max(maxMark_, mark);
 }
 
 void CurveRaster::Fill(const QRect& r, std::uint8_t mark) {
-  for (int x = r.left(); x <= r.right(); ++x) Mark(x, r.top(), r.bottom(), mark);
+  const int left = std::max(r.left(), plot_.left()), right = std::min(r.right(), plot_.right());
+  const int top = std::max(r.top(), plot_.top()), bottom = std::min(r.bottom(), plot_.bottom());
+  if (left > right || top > bottom) return;
+  // A curve's spans are two columns wide, each sharing its left column with the span
+  // before: where their rows meet, that column takes one run of both.
+  if (!pieces_.empty()) {
+    Piece& before = pieces_.back();
+    if (!before.Segment && before.Mark == mark && before.X1 == left && before.Top <= bottom + 1 && top <= before.Bottom + 1) {
+      const int sharedTop = std::min(before.Top, top), sharedBottom = std::max(before.Bottom, bottom);
+      if (before.X0 < before.X1) {
+        --before.X1;
+        Add(left, left, sharedTop, sharedBottom, mark, false);
+      } else {
+        before.Top = sharedTop;
+        before.Bottom = sharedBottom;
+      }
+      if (left < right) Add(left + 1, right, top, bottom, mark, false);
+      return;
+    }
+  }
+  Add(left, right, top, bottom, mark, false);
+}
+
+inline void CurveRaster::MarkRun(int k, int top, int bottom, std::uint8_t mark) {
+  std::uint8_t* run = block_.data() + static_cast<std::size_t>(k) * blockHeight_ + static_cast<std::size_t>(top - plot_.top());
+  const int length = bottom - top + 1;
+#if defined(__SSE2__)
+  // A span's tens of rows in a few stores, the last one ending at the run's end.
+  if (length >= 16) {
+    const __m128i value = _mm_set1_epi8(static_cast<char>(mark));
+    for (int i = 0; i + 16 < length; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(run + i), value);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(run + length - 16), value);
+    return;
+  }
+#endif
+  for (int i = 0; i < length; ++i) run[i] = mark;
+}
+
+std::pair<int, int> CurveRaster::MarkBlock(int x0, std::vector<std::size_t>& cursors) {
+  const int x1 = x0 + kBlockColumns - 1;
+  int low = INT_MAX, high = INT_MIN;
+  for (std::size_t s = 0; s < cursors.size(); ++s) {
+    const std::size_t end = s + 1 < runStarts_.size() ? runStarts_[s + 1] : pieces_.size();
+    std::size_t& cursor = cursors[s];
+    // A run's pieces in order, which is the order they were given in.
+    for (std::size_t i = cursor; i < end && pieces_[i].X0 <= x1; ++i) {
+      const Piece& p = pieces_[i];
+      const int from = std::max(p.X0, x0), to = std::min(p.X1, x1);
+      if (from > to) continue;
+      if (!p.Segment) {
+        low = std::min(low, p.Top);
+        high = std::max(high, p.Bottom);
+        for (int x = from; x <= to; ++x) MarkRun(x - x0, p.Top, p.Bottom, p.Mark);
+        continue;
+      }
+      const Pattern& pattern = PatternFor(p.Bottom);
+      for (int x = from; x <= to; ++x) {
+        const auto k = static_cast<std::size_t>(x - p.X0);
+        if (pattern.Top[k] > pattern.Bottom[k]) continue;
+        const int top = std::max(p.Top + pattern.Top[k], plot_.top());
+        const int bottom = std::min(p.Top + pattern.Bottom[k], plot_.bottom());
+        if (top > bottom) continue;
+        low = std::min(low, top);
+        high = std::max(high, bottom);
+        MarkRun(x - x0, top, bottom, p.Mark);
+      }
+    }
+    while (cursor < end && pieces_[cursor].X1 <= x1) ++cursor;
+  }
+  // The stroked lines' marks join the pieces'; the later curve's mark is the greater.
+  for (const QRect& r : strokeAreas_) {
+    for (int x = std::max(r.left(), x0); x <= std::min(r.right(), x1); ++x) {
+      std::uint8_t* column = block_.data() + static_cast<std::size_t>(x - x0) * blockHeight_;
+      for (int y = r.top(); y <= r.bottom(); ++y) {
+        const std::uint8_t m = strokes_.constScanLine(y)[x];
+        std::uint8_t& at = column[y - plot_.top()];
+        if (m <= at) continue;
+        at = m;
+        low = std::min(low, y);
+        high = std::max(high, y);
+      }
+    }
+  }
+  return {low, high};
 }
 
 const CurveRaster::Pattern& CurveRaster::PatternFor(int dy) {
@@ -180,17 +291,12 @@ CurveRaster::Pattern CurveRaster::Draw(int dy) const {
 void CurveRaster::Line(const QLine& line, std::uint8_t mark) {
   const QLine& l = line;
   // One column to the right, and with its pen's cap inside the plot, where nothing clips
-  // it before it is filled: its pattern.
+  // it before it is filled: its pattern, whose columns then lie inside the plot.
   const QRect inside = plot_.adjusted(2, 2, -2, -2);
   if (l.x2() == l.x1() + 1 && inside.contains(l.p1()) && inside.contains(l.p2())) {
-    const Pattern& p = PatternFor(l.y2() - l.y1());
-    if (p.Valid) {
-      for (int k = 0; k < kPatternColumns; ++k) {
-        if (p.Top[static_cast<std::size_t>(k)] <= p.Bottom[static_cast<std::size_t>(k)]) {
-          Mark(l.x1() + kPatternFirstColumn + k, l.y1() + p.Top[static_cast<std::size_t>(k)],
-               l.y1() + p.Bottom[static_cast<std::size_t>(k)], mark);
-        }
-      }
+    const int dy = l.y2() - l.y1();
+    if (PatternFor(dy).Valid) {
+      Add(l.x1() + kPatternFirstColumn, l.x1() + kPatternFirstColumn + kPatternColumns - 1, l.y1(), dy, mark, true);
       return;
     }
   }
@@ -201,6 +307,7 @@ void CurveRaster::Stroke(const QLine& line, std::uint8_t mark) {
   if (pendingMark_ != mark) FlushStrokes();
   pendingMark_ = mark;
   pending_.push_back(line);
+  maxMark_ = std::max(maxMark_, mark);
 }
 
 void CurveRaster::FlushStrokes() {
@@ -210,7 +317,7 @@ void CurveRaster::FlushStrokes() {
     strokes_.fill(0);
   }
   for (const QLine& l : pending_) {
-    const QRect r = QRect(l.p1(), l.p2()).normalized().adjusted(-2, -2, 2, 2) & plot_;
+    const QRect r = QRect(l.p1(), l.p2()).normalized().adjusted(-2, -2, 2, 2) & plot_ & strokes_.rect();
     if (!r.isEmpty()) strokeAreas_.push_back(r);
   }
   QPainter painter(&strokes_);
@@ -223,81 +330,56 @@ void CurveRaster::FlushStrokes() {
 
 void CurveRaster::Paint(QImage& image, const QRgb* colours) {
   FlushStrokes();
-  // The stroked lines' marks join the columns'; the later curve's mark is the greater.
-  const uchar* strokeBits = strokes_.constBits();
-  const qsizetype strokeStride = strokes_.bytesPerLine();
-  for (const QRect& r : strokeAreas_) {
-    for (int x = r.left(); x <= r.right(); ++x) {
-      const auto c = static_cast<std::size_t>(x - plot_.left());
-      std::uint8_t* column = columns_.data() + c * static_cast<std::size_t>(plot_.height());
-      for (int y = r.top(); y <= r.bottom(); ++y) {
-        const std::uint8_t m = strokeBits[y * strokeStride + x];
-        std::uint8_t& at = column[y - plot_.top()];
-        if (m <= at) continue;
-        at = m;
-        marked_[c].first = std::min(marked_[c].first, y);
-        marked_[c].second = std::max(marked_[c].second, y);
-      }
-    }
-  }
   const QRect area = plot_ & image.rect();
-  if (!area.isEmpty()) {
-    const std::size_t height = static_cast<std::size_t>(plot_.height());
-    uchar* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    // One pixel from the marks, for the edges of the blocks below.
-    auto paint = [&](int x, int y) {
-      const std::uint8_t m = columns_[static_cast<std::size_t>(x - plot_.left()) * height + static_cast<std::size_t>(y - plot_.top())];
-      if (m != 0) reinterpret_cast<QRgb*>(bits + y * stride)[x] = colours[m];
-    };
-    // Blocks of 16 columns by 16 rows, turned from columns into rows in registers, a
-    // strip of 16 rows across the plot at a time, so that the image's lines are written
-    // along the rows, the order in which the processor fetches them ahead; only the rows
-    // that some column of a block marked.
-    struct Block {
-      int X0, X1, Top, Bottom;
-    };
-    std::vector<Block> blocks;
-    for (int x0 = area.left(); x0 <= area.right(); x0 += 16) {
-      Block b{x0, std::min(area.right(), x0 + 15), INT_MAX, INT_MIN};
-      for (int x = b.X0; x <= b.X1; ++x) {
-        const auto c = static_cast<std::size_t>(x - plot_.left());
-        b.Top = std::min(b.Top, marked_[c].first);
-        b.Bottom = std::max(b.Bottom, marked_[c].second);
+  if (area.isEmpty() || (pieces_.empty() && strokeAreas_.empty())) return;
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  // Blocks start where a line of the image's memory does, so that a block's row is one
+  // line, which is fetched once.
+  const int phase = static_cast<int>((reinterpret_cast<std::uintptr_t>(bits) & 63) / sizeof(QRgb));
+  // With few curves (the graph's eight at most), a row of a block is coloured in a few
+  // vector steps, from a table of their colours held in registers.
+#if defined(__SSE2__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+#else
+  const bool wide = false;
+#endif
+  const bool fromTable = wide && maxMark_ < 16;
+  QRgb table[16] = {};
+  if (fromTable) {
+    for (int m = 1; m <= maxMark_; ++m) table[m] = colours[m];
+  }
+  cursors_ = runStarts_;
+  for (int x0 = area.left() - (phase + area.left()) % kBlockColumns; x0 <= area.right(); x0 += kBlockColumns) {
+    const auto [low, high] = MarkBlock(x0, cursors_);
+    if (low > high) continue;
+    unsigned inside = 0;  // the block's columns in the image
+    for (int k = 0; k < kBlockColumns; ++k) inside |= (x0 + k >= area.left() && x0 + k <= area.right() ? 1u : 0u) << k;
+    const int first = std::max(low, area.top()), last = std::min(high, area.bottom());
+    // 16 rows at a time, turned from columns into rows in registers; the marks are
+    // cleared as they are read, for the next block.
+    for (int y0 = low; y0 <= high; y0 += 16) {
+      std::uint8_t rows[16][16];
+      TakeBlock(block_.data() + static_cast<std::size_t>(y0 - plot_.top()), blockHeight_, rows);
+      const int r0 = std::max(0, first - y0), r1 = std::min(15, last - y0);
+      if (r0 > r1) continue;
+#if defined(__SSE2__)
+      if (fromTable && inside == 0xFFFFu) {
+        ColourRowsFromTable(rows + r0, r1 - r0 + 1, bits + (y0 + r0) * stride + x0 * static_cast<qsizetype>(sizeof(QRgb)),
+                            stride, last - y0 - r0 + 1, table);
+        continue;
       }
-      b.Top = std::max(b.Top, area.top());
-      b.Bottom = std::min(b.Bottom, area.bottom());
-      if (b.Top <= b.Bottom) blocks.push_back(b);
-    }
-    for (int y0 = area.top(); y0 <= area.bottom(); y0 += 16) {
-      const int y1 = std::min(area.bottom(), y0 + 15);
-      for (const Block& b : blocks) {
-        if (b.Bottom < y0 || b.Top > y1) continue;
-        if (b.X1 - b.X0 == 15 && y1 - y0 == 15) {
-          std::uint8_t rows[16][16];
-          TransposeBlock(columns_.data() + static_cast<std::size_t>(b.X0 - plot_.left()) * height +
-                             static_cast<std::size_t>(y0 - plot_.top()),
-                         height, rows);
-          for (int r = std::max(0, b.Top - y0); r <= std::min(15, b.Bottom - y0); ++r) {
-            auto* pixels = reinterpret_cast<QRgb*>(bits + (y0 + r) * stride) + b.X0;
-            // The image's lines four blocks on are asked for now: the writes here wait on
-            // memory more than on the processor.
-            __builtin_prefetch(pixels + 64, 1);
-            for (unsigned marked = MarkedOf(rows[r]); marked != 0; marked &= marked - 1) {
-              const int k = std::countr_zero(marked);
-              pixels[k] = colours[rows[r][k]];
-            }
-          }
-          continue;
-        }
-        for (int y = std::max(y0, b.Top); y <= std::min(y1, b.Bottom); ++y) {
-          for (int x = b.X0; x <= b.X1; ++x) paint(x, y);
+#endif
+      for (int r = r0; r <= r1; ++r) {
+        const unsigned marked = MarkedOf(rows[r]) & inside;
+        auto* line = reinterpret_cast<QRgb*>(bits + (y0 + r) * stride);
+        for (unsigned m = marked; m != 0; m &= m - 1) {
+          const int k = std::countr_zero(m);
+          line[x0 + k] = colours[rows[r][k]];
         }
       }
     }
   }
-  // Cleared now, while the marks are in the cache.
-  Clear();
 }
 
 }  // namespace quillet

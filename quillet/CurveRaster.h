@@ -1,10 +1,10 @@
 #pragma once
 // The graph's curves turned into pixels of the plot area: the rectangles that the columns'
-// spans cover and the segments of the curves' width-2 pen, each marked with its curve's
-// number (given in the order of drawing, so a later curve's mark is greater and wins);
-// then each marked pixel written once, in its curve's colour, a strip of rows across the
-// image at a time. The picture is that of Qt filling the rectangles and stroking the
-// segments in the same order under the plot's clip.
+// spans cover and the segments of the curves' width-2 pen, each with its curve's number
+// (given in the order of drawing, so a later curve's mark is greater and wins); then
+// each pixel that some curve covers written once, in its curve's colour. The picture is
+// that of Qt filling the rectangles and stroking the segments in the same order under the
+// plot's clip.
 //
 // A segment one pixel column to the right takes the pixels Qt gives it, copied from Qt's
 // own stroke of a segment of the same rise, drawn once into a small image and kept: the
@@ -13,13 +13,19 @@
 // it (which moves its pixels), or any other segment, is stroked by Qt in place, into
 // marks the size of the image, under the plot's clip.
 //
-// The marks are kept column by column, as the spans and segments run down the columns.
+// Fill and Line only note what they are given. Paint then works across the plot 16 pixel
+// columns at a time: the pieces over those columns are marked, a byte a pixel, into marks
+// of 16 columns that stay in the processor's nearest cache, and coloured into the image
+// row after row, a row of the 16 columns being one line of the image's memory. The
+// pieces come in runs along the plot (each curve's spans, then its segments), so each
+// run is followed with a cursor of its own.
 #include <QImage>
 #include <QLine>
 #include <QRect>
 #include <QRgb>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -48,22 +54,39 @@ class CurveRaster {
     std::array<std::int16_t, 6> Top{};
     std::array<std::int16_t, 6> Bottom{};  // below Top: none
   };
+  // Columns X0 .. X1, inside the plot: of a rectangle, rows Top .. Bottom, inside the
+  // plot; of a segment (Segment), its pattern's columns from a start at column X0 + 2
+  // and row Top, with the rise Bottom.
+  struct Piece {
+    std::int32_t X0, X1, Top, Bottom;
+    std::uint8_t Mark;
+    bool Segment;
+  };
+  static constexpr int kBlockColumns = 16;
+
   const Pattern& PatternFor(int dy);
   Pattern Draw(int dy) const;
-  void Mark(int x, int top, int bottom, std::uint8_t mark);
-  // Every mark gone.
-  void Clear();
+  void Add(int x0, int x1, int top, int bottom, std::uint8_t mark, bool segment);
   void Stroke(const QLine& line, std::uint8_t mark);
   void FlushStrokes();
+  // The pieces and strokes over columns x0 .. x0 + 15 into the block's marks; the rows
+  // they marked, or none (first > second).
+  std::pair<int, int> MarkBlock(int x0, std::vector<std::size_t>& cursors);
+  // Rows top .. bottom of the block's column k as `mark`.
+  void MarkRun(int k, int top, int bottom, std::uint8_t mark);
 
   QRect plot_;
   QSize imageSize_;
-  std::vector<std::uint8_t> columns_;  // the plot's marks, column after column
-  std::vector<std::pair<int, int>> marked_;  // each column's first and last marked row
-  QImage strokes_;                     // the marks of the lines Qt strokes in place
-  std::vector<QRect> strokeAreas_;     // where they may lie
-  std::vector<QLine> pending_;         // lines waiting for one call, all of one mark
+  std::vector<Piece> pieces_;
+  std::vector<std::size_t> runStarts_;   // where each run of pieces along the plot begins
+  std::vector<std::size_t> cursors_;     // each run's first piece not yet behind the blocks painted
+  std::vector<std::uint8_t> block_;      // 16 columns' marks, column after column; all 0 between blocks
+  std::size_t blockHeight_ = 0;          // a column's marks, with room for a 16-row read past the plot
+  QImage strokes_;                       // the marks of the lines Qt strokes in place
+  std::vector<QRect> strokeAreas_;       // where they may lie
+  std::vector<QLine> pending_;           // lines waiting for one call, all of one mark
   std::uint8_t pendingMark_ = 0;
+  std::uint8_t maxMark_ = 0;             // the greatest mark given since Begin
   // By rise: those of a plot's height or less in a table, the rest looked up.
   std::vector<Pattern> nearPatterns_;
   std::unordered_map<int, Pattern> farPatterns_;

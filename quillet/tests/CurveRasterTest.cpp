@@ -1,7 +1,8 @@
 // The curves' pixels against Qt drawing the same rectangles and width-2 segments in the
 // same order under the plot's clip: segments of every rise into the next column, near
-// each edge of the plot and across it, over several columns, with far ends, and curves
-// drawn over each other.
+// each edge of the plot and across it, over several columns, with far ends, curves
+// drawn over each other, and curves of spans chained column after column as the graph
+// draws them, few and many.
 #include <QImage>
 #include <QPainter>
 
@@ -32,7 +33,7 @@ struct Op {
 
 // Each side draws into a picture of its own, kept from call to call: a case draws only a
 // segment or two, and a new picture a case would cost more than the drawing.
-const QImage& ByQt(const std::vector<Op>& ops) {
+const QImage& ByQt(const std::vector<Op>& ops, const QRgb* colours = kColours) {
   static QImage image(kImage, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
@@ -40,16 +41,16 @@ const QImage& ByQt(const std::vector<Op>& ops) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   for (const Op& op : ops) {
     if (op.line.isNull()) {
-      painter.fillRect(op.rect & kPlot, QColor::fromRgb(kColours[op.mark]));
+      painter.fillRect(op.rect & kPlot, QColor::fromRgb(colours[op.mark]));
     } else {
-      painter.setPen(QPen(QColor::fromRgb(kColours[op.mark]), 2, Qt::SolidLine));
+      painter.setPen(QPen(QColor::fromRgb(colours[op.mark]), 2, Qt::SolidLine));
       painter.drawLines(&op.line, 1);
     }
   }
   return image;
 }
 
-const QImage& ByRaster(CurveRaster& raster, const std::vector<Op>& ops) {
+const QImage& ByRaster(CurveRaster& raster, const std::vector<Op>& ops, const QRgb* colours = kColours) {
   static QImage image(kImage, QImage::Format_RGB32);
   image.fill(Qt::white);
   raster.Begin(kPlot, kImage);
@@ -60,7 +61,7 @@ const QImage& ByRaster(CurveRaster& raster, const std::vector<Op>& ops) {
       raster.Line(op.line, op.mark);
     }
   }
-  raster.Paint(image, kColours);
+  raster.Paint(image, colours);
   return image;
 }
 
@@ -126,6 +127,51 @@ TEST(CurveRasterTest, CurvesOverEachOtherAsQtDrawsThem) {
       }
     }
     EXPECT_EQ(Differing(ByQt(ops), ByRaster(raster, ops)), 0);
+  }
+}
+
+// Curves as the graph draws them: across the plot a span two columns wide for each
+// column, sharing its left column with the span before, whose rows overlap, touch, just
+// miss or lie far from the span before's; then the curve's segments into the next column.
+// In the graph's eight curves, in curves whose colours lie at the top of a table of
+// sixteen, and in curves beyond it.
+TEST(CurveRasterTest, ChainedSpansOfManyCurvesAsQtDrawsThem) {
+  QRgb colours[256];
+  for (int m = 0; m < 256; ++m) colours[m] = qRgb((m * 67) % 256, (m * 151) % 256, (m * 29 + 60) % 200);
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> row(kPlot.top() - 30, kPlot.bottom() + 30);
+  std::uniform_int_distribution<int> height(0, 90);
+  std::uniform_int_distribution<int> relation(0, 5);
+  std::uniform_int_distribution<int> shift(-40, 40);
+  std::uniform_int_distribution<int> everyFew(0, 6);
+  const std::vector<std::vector<std::uint8_t>> pictures = {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 12, 15}, {14, 15, 16, 40}, {200, 255}};
+  CurveRaster raster;
+  for (const auto& marks : pictures) {
+    SCOPED_TRACE(testing::Message() << "first mark " << int(marks.front()) << ", last " << int(marks.back()));
+    std::vector<Op> ops;
+    for (const std::uint8_t mark : marks) {
+      std::vector<Op> segments;
+      int top = row(random), bottom = top + height(random);
+      for (int x = kPlot.left() - 2; x <= kPlot.right() + 2; ++x) {
+        ops.push_back({QRect(x - 1, top, 2, bottom - top + 1), {}, mark});
+        const int rows = height(random);
+        int next = top + shift(random);
+        switch (relation(random)) {
+          case 0: next = bottom + 1; break;         // touching below
+          case 1: next = top - rows - 1; break;     // touching above
+          case 2: next = bottom + 2; break;         // a row apart
+          case 3: next = row(random); break;        // anywhere
+          default: break;                           // overlapping, mostly
+        }
+        if (everyFew(random) == 0) {
+          segments.push_back({{}, QLine(x, (top + bottom) / 2, x + 1, next + rows / 2), mark});
+        }
+        top = next;
+        bottom = next + rows;
+      }
+      ops.insert(ops.end(), segments.begin(), segments.end());
+    }
+    EXPECT_EQ(Differing(ByQt(ops, colours), ByRaster(raster, ops, colours)), 0);
   }
 }
 
