@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "bench/Goal.h"
@@ -407,13 +408,25 @@ class RunningWorker {
 // copy's work again for those values (+0.5); and a fixed part of a few dozen shared words
 // (the busy-flag handshake, the published counts, the run state), about a tenth of the
 // copy of 800 values (+0.1). The time shown is the pass's.
+// Both sides take a few microseconds, and how their 32 arrays fall into the caches
+// changes from one allocation of them to the next, which moved the figure of a single
+// allocation between runs: the run and its arrays are made anew every 4,096 pairs, so the
+// median is over many placements.
 void BM_WorkerPassAgainstPlainCopy(benchmark::State& state) {
-  RunningWorker run;
+  constexpr int kPairsAPlacement = 4096;
+  auto run = std::make_unique<RunningWorker>();
   std::vector<double> pass, copy;
   bool passFirst = true;
+  int pairs = 0;
   for (auto _ : state) {
-    run.Arrive();
-    SideBySide(passFirst, [&] { benchmark::DoNotOptimize(run.Pass()); }, [&] { run.PlainCopy(); }, pass, copy);
+    if (++pairs % kPairsAPlacement == 0) {
+      state.PauseTiming();
+      run.reset();
+      run = std::make_unique<RunningWorker>();
+      state.ResumeTiming();
+    }
+    run->Arrive();
+    SideBySide(passFirst, [&] { benchmark::DoNotOptimize(run->Pass()); }, [&] { run->PlainCopy(); }, pass, copy);
     passFirst = !passFirst;
     state.SetIterationTime(pass.back() / 1e3);
   }
