@@ -225,6 +225,14 @@ class InterfacePageTest : public InterfaceFixture {
     Manager().ShowWindow(SW_SHOW);
     for (EmulatedInterface* line : lines_) line->Device().ClearCommands();
   }
+  // One Mirel with a sensor in its first channel, that channel chosen on the page, and no
+  // host code left over.
+  void ChooseTheOnlySensor() {
+    Connect(emulator::kMirel, {{1, 0, 0, 0}});
+    ClickOn(Page().GetDlgItem(P::IDC_ICON0));
+    ASSERT_EQ(Page().Channel, 0);
+    Write(buffer_.HostEventCode, 0);
+  }
   // The first live channel showing channel `c` of interface `slot`.
   ChannelInfo* LiveOf(int slot, int c) {
     for (int i = 0; i < Read(Live().ActiveChannelCount); ++i) {
@@ -550,11 +558,8 @@ class SensorSwapDuringUnitChange : public InterfacePageTest, public ::testing::W
 
 TEST_P(SensorSwapDuringUnitChange, TheChangeWaitsForTheDialogAndTheUnitGoesOnlyToTheSensorItWasOpenedFor) {
   const SwapCase& c = GetParam();
-  Connect(emulator::kMirel, {{1, 0, 0, 0}});
+  ASSERT_NO_FATAL_FAILURE(ChooseTheOnlySensor());
   CDevicePage1& page = Page();
-  ClickOn(page.GetDlgItem(P::IDC_ICON0));
-  ASSERT_EQ(page.Channel, 0);
-  Write(buffer_.HostEventCode, 0);
   const int newFirst = c.sensorsDuringDialog[0];
   const int newSecond = c.sensorsDuringDialog[1];
   Answers answers;
@@ -611,11 +616,8 @@ class SensorSwapDuringCalibration : public InterfacePageTest,
 // command for a sensor it was not opened for; a change in another channel leaves it working.
 TEST_P(SensorSwapDuringCalibration, TheDialogActsOnlyOnTheSensorItWasOpenedFor) {
   const CalibrationSwapCase& c = GetParam();
-  Connect(emulator::kMirel, {{1, 0, 0, 0}});
+  ASSERT_NO_FATAL_FAILURE(ChooseTheOnlySensor());
   CDevicePage1& page = Page();
-  ClickOn(page.GetDlgItem(P::IDC_ICON0));
-  ASSERT_EQ(page.Channel, 0);
-  Write(buffer_.HostEventCode, 0);
   const int newFirst = c.sensorsDuringDialog[0];
   Answers answers;
   answers.Zero = [&](CZeroDlg& d) {
