@@ -58,12 +58,19 @@ bool CQuilletApp::WriteSettingInt(int inSettings, const QString& entry, int valu
   return registry_.WriteInt(SettingsKey(inSettings), entry, value);
 }
 
-void CQuilletApp::LaunchDetached(const QString& program, const QStringList& environment) {
-  // Detached, as a program started from the desktop: the logger never waits for its end.
+void CQuilletApp::LaunchAndReap(const QString& program, const QStringList& environment) {
+  // A started (not detached) process shares the logger's memory until it runs its
+  // program, so the launch copies none of the logger's page tables and the window being
+  // built meanwhile is not slowed by faults on its own pages. This thread then waits to
+  // reap it; at the logger's end the thread ends with the process and the announcer,
+  // never killed by this object, goes on as a program started from the desktop would.
   QProcess process;
   process.setProgram(program);
   process.setEnvironment(environment);
-  process.startDetached();
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.setInputChannelMode(QProcess::ForwardedInputChannel);
+  process.start();
+  process.waitForFinished(-1);
 }
 
 bool CQuilletApp::InitInstance() {
@@ -95,7 +102,7 @@ bool CQuilletApp::InitInstance() {
   registry_.WriteString(Key(kVersionKey), QStringLiteral("Quillet"), QString::fromUtf16(global_.VersionText));
   // The announcer, by its absolute path: never a same-named program elsewhere on the
   // search path or in the current folder. Launched from a thread of its own: the start goes
-  // on at once and never waits for the launch.
+  // on at once and never waits for the launch or the announcer's end.
   try {
     std::thread(RunProgram, programFolder_ + QLatin1Char('/') + Key(kAnnouncer),
                 QProcessEnvironment::systemEnvironment().toStringList())

@@ -54,10 +54,11 @@ class CQuilletApp {
   QLocale SystemLocale = QLocale::system();
   // Launches a program with the given environment; called on a thread of its own.
   using ProgramRun = std::function<void(const QString& program, const QStringList& environment)>;
-  ProgramRun RunProgram = LaunchDetached;
+  ProgramRun RunProgram = LaunchAndReap;
 
-  // Starts the program detached; a program that cannot be started is ignored.
-  static void LaunchDetached(const QString& program, const QStringList& environment);
+  // Starts the program and returns once it has ended, without ever ending it itself; a
+  // program that cannot be started is ignored.
+  static void LaunchAndReap(const QString& program, const QStringList& environment);
 
  private:
   CMyGlobal& global_;

@@ -1,7 +1,8 @@
 // The logger as processes: a second start brings the first forward and ends touching
 // nothing, a killed logger's lock blocks nothing, a lock folder that cannot be used fails
 // nothing, the announcer is the one in the program folder and its launch is not waited
-// for, and a start that cannot start the library ends with an error status.
+// for, it outlives the logger and is not left unreaped, and a start that cannot start the
+// library ends with an error status.
 
 #include <atomic>
 #include <condition_variable>
@@ -156,6 +157,38 @@ TEST_F(InstanceTest, TheStartGoesOnWhileTheAnnouncerIsLaunched) {
   ASSERT_TRUE(WaitFor([&] { return launch->done.load(); }));
   const std::lock_guard<std::mutex> hold(launch->lock);
   EXPECT_EQ(launch->program, program_ + QStringLiteral("/zozurudez"));
+}
+
+// The state letter of a process ('Z' once it ended and was not reaped), 0 when there is none.
+char ProcessState(pid_t pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray line = stat.readAll();
+  const qsizetype close = line.lastIndexOf(')');
+  return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
+
+// The announcer lives as one started from the desktop: the logger's end does not end it,
+// and once it ends it is not left behind unreaped.
+TEST_F(InstanceTest, TheAnnouncerOutlivesTheLoggerAndLeavesNothingBehind) {
+  const QString pidFile = dir_.filePath(QStringLiteral("announcer.pid"));
+  QFile script(program_ + QStringLiteral("/zozurudez"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\necho $$ > \"" + pidFile.toUtf8() + ".new\" && mv \"" + pidFile.toUtf8() + ".new\" \"" +
+               pidFile.toUtf8() + "\"\nexec sleep 60\n");
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  pid_t pid = 0;
+  Start();
+  ASSERT_TRUE(WaitFor([&] {
+    QFile file(pidFile);
+    return file.open(QIODevice::ReadOnly) && (pid = file.readAll().trimmed().toInt()) > 0;
+  }));
+  End();
+  const char state = ProcessState(pid);
+  EXPECT_TRUE(state != 0 && state != 'Z') << "the announcer ended with the logger: " << state;
+  ::kill(pid, SIGTERM);
+  EXPECT_TRUE(WaitFor([&] { return ProcessState(pid) == 0; })) << "left as " << ProcessState(pid);
 }
 
 TEST_F(InstanceTest, AProgramThatCannotStartTheLibraryEndsWithAnErrorLine) {
