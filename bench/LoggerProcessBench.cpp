@@ -208,7 +208,10 @@ void BM_IdleLoggerAgainstBareLoops(benchmark::State& state) {
   const bench::VirtualDisplay& display = stage.Display;
   bench::WindowWatch& watch = stage.Watch;
   const auto window = std::chrono::milliseconds(state.range(0));
-  double logger = 0, bare = 0;
+  const int pairs = static_cast<int>(state.range(1));
+  // Each window's pair runs at the same time, so a moment of other work on the machine
+  // slows both; the median of the pairs' ratios leaves out a window it slowed unevenly.
+  std::vector<double> logger, bare;
   bool failed = false;
   for (auto _ : state) {
     const Scratch scratch;
@@ -220,29 +223,29 @@ void BM_IdleLoggerAgainstBareLoops(benchmark::State& state) {
     // The first paint, the announcer's start and what follows the window's show are
     // the start's, not the idle's.
     std::this_thread::sleep_for(2s);
-    const double before = bench::ProcessCpuMs(program.Pid());
-    bare += BareLoops(window);
-    const double after = bench::ProcessCpuMs(program.Pid());
-    if (before < 0 || after < 0) {
-      failed = true;
-      break;
+    for (int i = 0; i < pairs && !failed; ++i) {
+      const double before = bench::ProcessCpuMs(program.Pid());
+      bare.push_back(BareLoops(window));
+      const double after = bench::ProcessCpuMs(program.Pid());
+      failed = before < 0 || after < 0;
+      logger.push_back(after - before);
     }
-    logger += after - before;
     program.Stop(30s);
     bench::EndOrphans({display.Pid()});
+    if (failed) break;
   }
   bench::EndOrphans({display.Pid()});
   if (failed) {
     state.SkipWithError("the logger's window did not show, or its processor time could not be read");
     return;
   }
-  const double wall = static_cast<double>(window.count()) * static_cast<double>(state.iterations());
-  state.counters["logger_cpu_pct"] = 100.0 * logger / wall;
-  state.counters["bare_cpu_pct"] = 100.0 * bare / wall;
-  bench::ReportGoal(state, "idle logger's processor time / bare loops'", bare > 0 ? logger / bare : 0.0,
+  const double wall = static_cast<double>(window.count());
+  state.counters["logger_cpu_pct"] = 100.0 * bench::Median(logger) / wall;
+  state.counters["bare_cpu_pct"] = 100.0 * bench::Median(bare) / wall;
+  bench::ReportGoal(state, "idle logger's processor time / bare loops'", bench::MedianRatio(logger, bare),
                     bench::Goal::kAtMost, 1.2);
 }
-BENCHMARK(BM_IdleLoggerAgainstBareLoops)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleLoggerAgainstBareLoops)->Args({4000, 5})->Iterations(1)->Unit(benchmark::kSecond);
 
 // Milliseconds from the start of `program` to its first mapped window; negative when
 // none showed within the limit. The program is ended at once after.
