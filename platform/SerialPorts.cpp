@@ -126,11 +126,14 @@ std::vector<SerialPortInfo> ListSerialPorts(const SerialRoots& roots) {
 
   for (const std::string& name : names) {
     const fs::path entry = classDir / name;
-    // Virtual consoles, pseudo-terminals and the console have no device behind them.
-    const fs::path device = fs::canonical(entry / "device", ec);
-    if (ec || !fs::is_directory(device, ec)) continue;
+    // Virtual consoles, pseudo-terminals and the console have no device behind them. One
+    // look at the entry's own link finds that; resolving it step by step is left to the
+    // few entries that are ports, as is the reserved ports' type.
+    if (!fs::exists(fs::symlink_status(entry / "device", ec))) continue;
     // Serial-core reserves ports (ttyS0 to ttyS31) whether or not a UART is there.
     if (fs::exists(entry / "type", ec) && ReadAttribute(entry / "type") == "0") continue;
+    const fs::path device = fs::canonical(entry / "device", ec);
+    if (ec || !fs::is_directory(device, ec)) continue;
 
     SerialPortInfo info;
     info.TtyName = QString::fromStdString(name);
