@@ -1,6 +1,8 @@
 // The graph's pixel columns against the plain definition: sample n on the column
 // trunc(left + step × (n − start)), each column's extent scanned sample by sample, its
-// last value and the next one's.
+// last value and the next one's; and the rows of values, four at once against one by one
+// and against the plain mapping.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -9,12 +11,15 @@
 #include <vector>
 
 #include "quillet/CurveColumns.h"
+#include "quillet/CurveRows.h"
+#include "quillet/QuilletView.h"
 #include "quillet/SampleSummary.h"
 #include "quillet/tests/StoreFixture.h"
 
 namespace quillet_test {
 namespace {
 
+using quillet::CQuilletView;
 using quillet::CurveColumns;
 constexpr int kLength = tessaro::kSampleArrayLength;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -138,6 +143,63 @@ TEST(CurveColumnsTest, ColumnsEqualThePlainDefinition) {
       shorter.last = w.first + (w.last - w.first) / 3;
       grown.Update(w.start, w.left, w.step, w.first, shorter.last, samples.get(), s);
       ExpectSameColumns(grown.Update(w.start, w.left, w.step, w.first, w.last, samples.get(), s), w, samples.get());
+    }
+  }
+}
+
+// The rows of values on and off the plot, exactly on a row's edge and a little either
+// side, infinite, NaN, signed zeros and the least and greatest floats, over ranges rising,
+// falling, flat, tiny, huge, infinite and NaN, in plots at either screen size and one at
+// the screen's top.
+TEST(CurveRowsTest, FourAtOnceEqualOneByOneAndThePlainMapping) {
+  const QRect plots[] = {CQuilletView::PlotOf(CQuilletView::DataArea(QSize(1920, 1080))),
+                         CQuilletView::PlotOf(CQuilletView::DataArea(QSize(799, 599))), QRect(0, 0, 300, 7)};
+  struct Range {
+    float min, max;
+  };
+  const Range ranges[] = {{0.0f, 10.0f}, {10.0f, 0.0f}, {5.0f, 5.0f},  {-1e-30f, 1e-30f}, {0.0f, 1e30f}, {-kInf, kInf},
+                          {kNaN, 1.0f},  {-3.0f, -2.5f}, {0.0f, 1.0f},  {2.0f, 7.0f},       {-4.5f, 10.3f}};
+  std::vector<float> values = {0.0f, -0.0f, 10.0f, 5.0f, 2.5f, 7.5f, kNaN, kInf, -kInf, 1e30f, -1e30f,
+                               std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::denorm_min(), 1e-30f, -2.75f, 0.5f, 1.0f};
+  for (float v : {0.0f, 10.0f, 5.0f, 1.0f}) {
+    values.push_back(std::nextafter(v, kInf));
+    values.push_back(std::nextafter(v, -kInf));
+  }
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> around(-12.0f, 22.0f);
+  for (int i = 0; i < 200; ++i) values.push_back(around(random));
+  for (const QRect& plot : plots) {
+    for (const Range& range : ranges) {
+      SCOPED_TRACE(testing::Message() << "plot " << plot.top() << ".." << plot.bottom() << ", range " << range.min
+                                      << ".." << range.max);
+      // The mapping as the graph drew it before its rows were taken four at a time.
+      const int low = plot.top() - 4 * plot.height(), high = plot.bottom() + 4 * plot.height();
+      const double slope = (static_cast<double>(plot.top()) - plot.bottom()) /
+                           (static_cast<double>(range.max) - static_cast<double>(range.min));
+      auto plain = [&](float v) {
+        if (range.min == range.max) return (plot.top() + plot.bottom()) / 2;
+        const double r = plot.bottom() + slope * (static_cast<double>(v) - static_cast<double>(range.min));
+        if (std::isnan(r)) return std::clamp(plot.bottom(), low, high);
+        return static_cast<int>(std::clamp(r, static_cast<double>(low), static_cast<double>(high)));
+      };
+      // Values on the edges between rows, and the floats either side of them.
+      std::vector<float> all = values;
+      for (int row = plot.top(); row <= plot.bottom(); ++row) {
+        const float edge = range.min + static_cast<float>((row - plot.bottom()) / slope);
+        for (float v : {edge, std::nextafter(edge, kInf), std::nextafter(edge, -kInf)}) all.push_back(v);
+      }
+      const quillet::CurveRows rows(range.min, range.max, plot);
+      for (std::size_t i = 0; i + 4 <= all.size(); ++i) {
+        int four[4];
+        rows.Rows(all[i], all[i + 1], all[i + 2], all[i + 3], four);
+        for (int k = 0; k < 4; ++k) {
+          SCOPED_TRACE(testing::Message() << "value " << all[i + static_cast<std::size_t>(k)]);
+          const int want = plain(all[i + static_cast<std::size_t>(k)]);
+          EXPECT_EQ(rows.Row(all[i + static_cast<std::size_t>(k)]), want);
+          EXPECT_EQ(four[k], want);
+        }
+      }
     }
   }
 }
