@@ -514,7 +514,7 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
     // On a 32-bit image the spans are marked as they are found, one run along the plot, and
     // the segments after them; otherwise the painter fills and strokes them.
     const auto mark = static_cast<std::uint8_t>(j + 1);
-    auto fill = [&](int x, int top, int bottom) {
+    auto fill = [&](int x, int top, int bottom) __attribute__((always_inline)) {
       const QRect r(x - 1, top - 1, 2, bottom - top + 2);
       if (direct != nullptr) {
         raster_.Fill(r, mark);
