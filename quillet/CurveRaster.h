@@ -94,7 +94,8 @@ class CurveRaster {
 };
 
 // Inline: the graph gives a span for every pixel column of every curve.
-__attribute__((always_inline)) inline void CurveRaster::Add(int x0, int x1, int top, int bottom, std::uint8_t mark, bool segment) {
+__attribute__((always_inline)) inline void CurveRaster::Add(int x0, int x1, int top, int bottom, std::uint8_t mark,
+                                                             bool segment) {
   // A piece left of the one before starts another run along the plot.
   if (pieces_.empty() || x0 < pieces_.back().X0) runStarts_.push_back(pieces_.size());
   // Written in place, field by field: a piece made on the stack and copied is read back in
@@ -117,7 +118,8 @@ __attribute__((always_inline)) inline void CurveRaster::Fill(const QRect& r, std
   // before: where their rows meet, that column takes one run of both.
   if (!pieces_.empty()) {
     Piece& before = pieces_.back();
-    if (!before.Segment && before.Mark == mark && before.X1 == left && before.Top <= bottom + 1 && top <= before.Bottom + 1) {
+    if (!before.Segment && before.Mark == mark && before.X1 == left && before.Top <= bottom + 1 &&
+        top <= before.Bottom + 1) {
       const int sharedTop = std::min(before.Top, top), sharedBottom = std::max(before.Bottom, bottom);
       if (before.X0 < before.X1) {
         --before.X1;

@@ -86,9 +86,10 @@ void ExpectSameColumns(const std::vector<CurveColumns::Column>& got, const Windo
 
 // Windows of every width of column, from zoomed in past one sample a column (columns
 // without samples) to runs beyond what is scanned whole, with steps whose inverse rounds
-// either way (so that the column's last sample taken from it is one off), at the start, the end and past the edges of the samples; over samples with
-// NaNs, infinities, signed zeros and values far off any plot; with and without a summary,
-// worked out afresh and grown from a shorter count.
+// either way (so that a column's last sample taken from it alone is one off), at the
+// start, the end and past the edges of the samples; over samples with NaNs, infinities,
+// signed zeros and values far off any plot; with and without a summary, worked out
+// afresh and grown from a shorter count.
 TEST(CurveColumnsTest, ColumnsEqualThePlainDefinition) {
   std::mt19937 random(5);
   std::normal_distribution<float> noise(5.0f, 3.0f);
