@@ -129,45 +129,6 @@ void CurveRaster::Begin(const QRect& plot, QSize imageSize) {
   pendingMark_ = 0;
 }
 
-void CurveRaster::Add(int x0, int x1, int top, int bottom, std::uint8_t mark, bool segment) {
-  // A piece left of the one before starts another run along the plot.
-  if (pieces_.empty() || x0 < pieces_.back().X0) runStarts_.push_back(pieces_.size());
-  // Written in place, field by field: a piece made on the stack and copied is read back in
-  // wider words than it was written in, which the processor waits for.
-  Piece& p = pieces_.emplace_back();
-  p.X0 = x0;
-  p.X1 = x1;
-  p.Top = top;
-  p.Bottom = bottom;
-  p.Mark = mark;
-  p.Segment = segment;
-  maxMark_ = std::max(maxMark_, mark);
-}
-
-void CurveRaster::Fill(const QRect& r, std::uint8_t mark) {
-  const int left = std::max(r.left(), plot_.left()), right = std::min(r.right(), plot_.right());
-  const int top = std::max(r.top(), plot_.top()), bottom = std::min(r.bottom(), plot_.bottom());
-  if (left > right || top > bottom) return;
-  // A curve's spans are two columns wide, each sharing its left column with the span
-  // before: where their rows meet, that column takes one run of both.
-  if (!pieces_.empty()) {
-    Piece& before = pieces_.back();
-    if (!before.Segment && before.Mark == mark && before.X1 == left && before.Top <= bottom + 1 && top <= before.Bottom + 1) {
-      const int sharedTop = std::min(before.Top, top), sharedBottom = std::max(before.Bottom, bottom);
-      if (before.X0 < before.X1) {
-        --before.X1;
-        Add(left, left, sharedTop, sharedBottom, mark, false);
-      } else {
-        before.Top = sharedTop;
-        before.Bottom = sharedBottom;
-      }
-      if (left < right) Add(left + 1, right, top, bottom, mark, false);
-      return;
-    }
-  }
-  Add(left, right, top, bottom, mark, false);
-}
-
 inline void CurveRaster::MarkRun(int k, int top, int bottom, std::uint8_t mark) {
   std::uint8_t* run = block_.data() + static_cast<std::size_t>(k) * blockHeight_ + static_cast<std::size_t>(top - plot_.top());
   const int length = bottom - top + 1;
@@ -293,7 +254,13 @@ void CurveRaster::Line(const QLine& line, std::uint8_t mark) {
   // One column to the right, and with its pen's cap inside the plot, where nothing clips
   // it before it is filled: its pattern, whose columns then lie inside the plot.
   const QRect inside = plot_.adjusted(2, 2, -2, -2);
-  if (l.x2() == l.x1() + 1 && inside.contains(l.p1()) && inside.contains(l.p2())) {
+  // Compared in place where the rectangle is a proper one, as it is but for a plot a few
+  // pixels wide.
+  auto contains = [&](QPoint p) {
+    if (!inside.isValid()) return inside.contains(p);
+    return p.x() >= inside.left() && p.x() <= inside.right() && p.y() >= inside.top() && p.y() <= inside.bottom();
+  };
+  if (l.x2() == l.x1() + 1 && contains(l.p1()) && contains(l.p2())) {
     const int dy = l.y2() - l.y1();
     if (PatternFor(dy).Valid) {
       Add(l.x1() + kPatternFirstColumn, l.x1() + kPatternFirstColumn + kPatternColumns - 1, l.y1(), dy, mark, true);

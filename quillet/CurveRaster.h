@@ -24,6 +24,7 @@
 #include <QRect>
 #include <QRgb>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -91,5 +92,47 @@ class CurveRaster {
   std::vector<Pattern> nearPatterns_;
   std::unordered_map<int, Pattern> farPatterns_;
 };
+
+// Inline: the graph gives a span for every pixel column of every curve.
+__attribute__((always_inline)) inline void CurveRaster::Add(int x0, int x1, int top, int bottom, std::uint8_t mark,
+                                                             bool segment) {
+  // A piece left of the one before starts another run along the plot.
+  if (pieces_.empty() || x0 < pieces_.back().X0) runStarts_.push_back(pieces_.size());
+  // Written in place, field by field: a piece made on the stack and copied is read back in
+  // wider words than it was written in, which the processor waits for.
+  Piece& p = pieces_.emplace_back();
+  p.X0 = x0;
+  p.X1 = x1;
+  p.Top = top;
+  p.Bottom = bottom;
+  p.Mark = mark;
+  p.Segment = segment;
+  maxMark_ = std::max(maxMark_, mark);
+}
+
+__attribute__((always_inline)) inline void CurveRaster::Fill(const QRect& r, std::uint8_t mark) {
+  const int left = std::max(r.left(), plot_.left()), right = std::min(r.right(), plot_.right());
+  const int top = std::max(r.top(), plot_.top()), bottom = std::min(r.bottom(), plot_.bottom());
+  if (left > right || top > bottom) return;
+  // A curve's spans are two columns wide, each sharing its left column with the span
+  // before: where their rows meet, that column takes one run of both.
+  if (!pieces_.empty()) {
+    Piece& before = pieces_.back();
+    if (!before.Segment && before.Mark == mark && before.X1 == left && before.Top <= bottom + 1 &&
+        top <= before.Bottom + 1) {
+      const int sharedTop = std::min(before.Top, top), sharedBottom = std::max(before.Bottom, bottom);
+      if (before.X0 < before.X1) {
+        --before.X1;
+        Add(left, left, sharedTop, sharedBottom, mark, false);
+      } else {
+        before.Top = sharedTop;
+        before.Bottom = sharedBottom;
+      }
+      if (left < right) Add(left + 1, right, top, bottom, mark, false);
+      return;
+    }
+  }
+  Add(left, right, top, bottom, mark, false);
+}
 
 }  // namespace quillet

@@ -14,6 +14,7 @@
 
 #include "platform/SharedWord.h"
 #include "quillet/CurveColumns.h"
+#include "quillet/CurveRows.h"
 #include "quillet/MyGlobal.h"
 #include "quillet/SampleSummary.h"
 #include "quillet/SkinPictures.h"
@@ -464,10 +465,6 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
   const int sensors = std::min({e.SensorCount, static_cast<int>(e.Sensors.size()), static_cast<int>(e.SampleArrays.size())});
   const double left = plot.left();
   const double step = static_cast<double>(plot.right() - plot.left()) / static_cast<double>(count - 1);
-  // Far values are pulled in to a few plot heights beyond P, so no coordinate overflows.
-  const int yLow = plot.top() - 4 * plot.height();
-  const int yHigh = plot.bottom() + 4 * plot.height();
-  const int yMiddle = (plot.top() + plot.bottom()) / 2;
   std::vector<QRect> spans;
   std::vector<QLine> lines;
   // On a 32-bit image the curves are marked first, each sensor in its turn over those
@@ -487,19 +484,9 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
     const std::int64_t first = std::max<std::int64_t>(0, start);
     const std::int64_t end = std::min(start + count - 1, last - 1);  // last segment's first sample
     if (first > end) continue;
-    const float rangeMin = platform::LoadRelaxed(s->RangeMin);
-    const float rangeMax = platform::LoadRelaxed(s->RangeMax);
-    const bool flat = rangeMin == rangeMax;
     auto x = [&](std::int64_t n) { return static_cast<int>(left + step * static_cast<double>(n - start)); };
-    // MapValueToPixel's arithmetic with its slope taken once per sensor.
-    const double span = static_cast<double>(rangeMax) - static_cast<double>(rangeMin);
-    const double slope = (static_cast<double>(plot.top()) - plot.bottom()) / span;
-    auto y = [&](float v) {
-      if (flat) return yMiddle;
-      const double r = plot.bottom() + slope * (static_cast<double>(v) - static_cast<double>(rangeMin));
-      if (std::isnan(r)) return std::clamp(plot.bottom(), yLow, yHigh);
-      return static_cast<int>(std::clamp(r, static_cast<double>(yLow), static_cast<double>(yHigh)));
-    };
+    const CurveRows rows(platform::LoadRelaxed(s->RangeMin), platform::LoadRelaxed(s->RangeMax), plot);
+    auto y = [&](float v) { return rows.Row(v); };
     painter.setPen(QPen(FromColorRef(s->Colour), 2, Qt::SolidLine));
     if (Curves == CurveDrawing::kEverySegment) {
       for (std::int64_t n = first; n <= end; ++n) {
@@ -524,6 +511,17 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
     // extend as far as they use its blocks: a window of short runs needs none.
     SampleSummary* summary = global_.Summaries.For(e, j, 0);
     const auto& columns = kept.Update(start, left, step, first, end + 1, samples, summary);
+    // On a 32-bit image the spans are marked as they are found, one run along the plot, and
+    // the segments after them; otherwise the painter fills and strokes them.
+    const auto mark = static_cast<std::uint8_t>(j + 1);
+    auto fill = [&](int x, int top, int bottom) __attribute__((always_inline)) {
+      const QRect r(x - 1, top - 1, 2, bottom - top + 2);
+      if (direct != nullptr) {
+        raster_.Fill(r, mark);
+      } else {
+        spans.push_back(r);
+      }
+    };
     struct Span {
       bool Whole = false;  // one span over all the column's samples
       int Top = 0, Bottom = 0;
@@ -534,11 +532,14 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const CurveColumns::Column& c = columns[i];
       Span here;
+      // The rows of the column's least and greatest value, its last and the next column's
+      // first, in one go; those a column does not have are not used.
+      int r[4];
+      rows.Rows(c.Extent.Min, c.Extent.Max, c.LastValue, c.NextValue, r);
       if (c.Last > c.First) {
         if (!c.Extent.Gap) {
-          const int a = y(c.Extent.Min), b = y(c.Extent.Max);
-          here = {true, std::min(a, b), std::max(a, b)};
-          spans.emplace_back(c.X - 1, here.Top - 1, 2, here.Bottom - here.Top + 2);
+          here = {true, std::min(r[0], r[1]), std::max(r[0], r[1])};
+          fill(c.X, here.Top, here.Bottom);
         } else {
           // A NaN breaks the curve: each run of two or more samples between NaNs is a span.
           bool open = false;
@@ -547,7 +548,7 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
           for (std::int64_t k = c.First; k <= c.Last + 1; ++k) {
             const float v = k <= c.Last ? samples[k].Value : std::numeric_limits<float>::quiet_NaN();
             if (std::isnan(v)) {
-              if (open && k - runStart >= 2) spans.emplace_back(c.X - 1, low - 1, 2, high - low + 2);
+              if (open && k - runStart >= 2) fill(c.X, low, high);
               open = false;
               continue;
             }
@@ -571,7 +572,7 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
         pending = false;
       }
       if (i + 1 < columns.size() && !std::isnan(c.LastValue) && !std::isnan(c.NextValue)) {
-        crossing = QLine(c.X, y(c.LastValue), columns[i + 1].X, y(c.NextValue));
+        crossing = QLine(c.X, r[2], columns[i + 1].X, r[3]);
         from = here;
         pending = true;
       }
@@ -582,9 +583,7 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
       if (!lines.empty()) painter.drawLines(lines.data(), static_cast<int>(lines.size()));
       continue;
     }
-    const auto mark = static_cast<std::uint8_t>(j + 1);
     colours[mark] = FromColorRef(s->Colour).rgba();
-    for (const QRect& r : spans) raster_.Fill(r, mark);
     for (const QLine& l : lines) raster_.Line(l, mark);
   }
   if (direct != nullptr) raster_.Paint(*direct, colours);
