@@ -89,7 +89,45 @@ QCursor SkinPictures::Cursor(int id) {
   return QCursor(pixmap, kMagnifierHotSpot, kMagnifierHotSpot);
 }
 
-void SkinPictures::DropScaled() { scaled_.clear(); }
+const PixelRuns& SkinPictures::Runs(int id, QSize size) {
+  auto own = runs_.find(id);
+  if (own == runs_.end()) own = runs_.emplace(id, PixelRuns(Load(id))).first;
+  const PixelRuns& whole = own->second;
+  if (whole.isNull() || size.isEmpty()) return nullRuns_;
+  if (size == whole.size()) return whole;
+  const auto key = std::make_tuple(id, size.width(), size.height());
+  auto found = scaledRuns_.find(key);
+  if (found == scaledRuns_.end()) {
+    const QImage scaled = whole.ToImage().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    found = scaledRuns_.emplace(key, PixelRuns(scaled)).first;
+  }
+  return found->second;
+}
+
+std::size_t SkinPictures::HeldBytes() const {
+  std::size_t bytes = 0;
+  const auto owned = [&](const QImage& image) {
+    // A frame read in place points into a held picture and owns no pixels.
+    for (const auto& [id, picture] : pictures_) {
+      if (&picture != &image && image.constBits() >= picture.constBits() &&
+          image.constBits() < picture.constBits() + picture.sizeInBytes())
+        return;
+    }
+    bytes += static_cast<std::size_t>(image.sizeInBytes());
+  };
+  for (const auto& [id, image] : pictures_) owned(image);
+  for (const auto& [id, image] : sheets_) owned(image);
+  for (const auto& [key, image] : cells_) owned(image);
+  for (const auto& [key, image] : scaled_) owned(image);
+  for (const auto& [id, runs] : runs_) bytes += runs.Bytes();
+  for (const auto& [key, runs] : scaledRuns_) bytes += runs.Bytes();
+  return bytes;
+}
+
+void SkinPictures::DropScaled() {
+  scaled_.clear();
+  scaledRuns_.clear();
+}
 
 void SkinPictures::DropSheets() { sheets_.clear(); }
 

@@ -3,13 +3,17 @@
 // transparency before any scaling (so no pink fringe is blended in), and scaled copies of
 // each frame kept per size, so a repaint at an unchanged size scales nothing. A frame
 // shown at its own size is drawn from the picture itself, without a copy; the icon sheet
-// is held only while cells are cut from it, as a window shows a few of its cells.
+// is held only while cells are cut from it, as a window shows a few of its cells. The
+// skin, which covers the whole window at every paint, is kept as runs of equal pixels at
+// the size it is shown, not as an image.
 #include <QCursor>
 #include <QImage>
 #include <QSize>
 
 #include <map>
 #include <tuple>
+
+#include "quillet/PixelRuns.h"
 
 namespace quillet {
 
@@ -24,9 +28,14 @@ class SkinPictures {
   // scaled to `size`; null for a frame outside the picture or an empty size.
   const QImage& Frame(int id, int frame, int frames, QSize size);
   const QImage& Cell(int id, int column, int row, int cell, QSize size);
+  // Opaque picture `id` (the skin) scaled to `size`, as runs; null as Frame's would be.
+  // Its image is decoded only to take the runs from, and not kept.
+  const PixelRuns& Runs(int id, QSize size);
+  // Bytes of pixels and runs held, copies only (a frame read in place holds nothing).
+  std::size_t HeldBytes() const;
   // Cursor 163 or 165 (the magnifiers); the arrow for others.
   QCursor Cursor(int id);
-  // Drops the scaled copies (the client size changed).
+  // Drops the scaled copies and runs (the client size changed).
   void DropScaled();
   // Drops the sheets decoded to cut cells from (a paint has taken its cells).
   void DropSheets();
@@ -43,6 +52,9 @@ class SkinPictures {
   std::map<int, QImage> sheets_;
   std::map<std::tuple<int, int, int, int>, QImage> cells_;  // cut from a sheet, unscaled
   std::map<std::tuple<int, int, int, int, int, int, int>, QImage> scaled_;
+  std::map<int, PixelRuns> runs_;                             // at the picture's own size
+  std::map<std::tuple<int, int, int>, PixelRuns> scaledRuns_;  // id, width, height
+  PixelRuns nullRuns_;
   QImage null_;
 };
 

@@ -138,6 +138,27 @@ TEST_F(ViewTest, EveryPartLandsAtItsScaledPlaceWithItsFrame) {
   }
 }
 
+// The skin fills the client at every size as its frame scaled to the client would, and is
+// kept as runs: a paint at a large size holds less than the skin's image at that size.
+TEST_F(ViewTest, TheSkinIsDrawnWholeFromRunsAtEverySize) {
+  view_.ButtonState.fill(0);
+  for (QSize client : {QSize(799, 599), QSize(640, 480), QSize(1598, 599), QSize(1920, 1080), QSize(2560, 1440)}) {
+    SCOPED_TRACE(testing::Message() << client.width() << " x " << client.height());
+    const QImage image = view_.Compose(client);
+    QRegion covered = Overdrawn(client);
+    for (const Placed& p : kPlaced) covered += Target(p, client);
+    // The title, the run time and the homepage link.
+    for (const DesignRect& text : {DesignRect{88, 75, 604, 111}, DesignRect{614, 83, 728, 110},
+                                   DesignRect{124, 576, 324, 592}})
+      covered += CQuilletView::ScaleRect(text, client);
+    const auto heldAfterPaint = SkinPictures::Instance().HeldBytes();
+    EXPECT_TRUE(ShowsPicture(image, QPoint(0, 0), SkinPictures::Instance().Frame(131, 0, 1, client), covered));
+    if (client.width() >= 1920) {
+      EXPECT_LT(heldAfterPaint, static_cast<std::size_t>(client.width()) * client.height() * 4);
+    }
+  }
+}
+
 TEST_F(ViewTest, HiddenPartsAndFramesOutsideTheirStripDrawNothing) {
   const QSize client(799, 599);
   auto shows = [&](const QImage& image, const Placed& p) { return !Shown(image, p, client).empty(); };
