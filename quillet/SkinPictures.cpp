@@ -1,10 +1,24 @@
 #include "quillet/SkinPictures.h"
 
+#include <QImageReader>
 #include <QPixmap>
 
 #include "quillet/SkinPictureTable.h"
 
 namespace quillet {
+
+namespace {
+
+// A built-in picture, read as the PNG it is. A reader left to find the format asks every
+// image plugin whether it takes the file, and so loads each plugin's library, which the
+// program then holds for good, for pictures that are all in a built-in format.
+QImage ReadPng(const QString& path) {
+  QImageReader reader(path, "png");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
+}  // namespace
 
 SkinPictures& SkinPictures::Instance() {
   static SkinPictures pictures;
@@ -12,7 +26,7 @@ SkinPictures& SkinPictures::Instance() {
 }
 
 QImage SkinPictures::Load(int id) {
-  QImage image(QStringLiteral(":/quillet/bitmap%1.png").arg(id));
+  QImage image = ReadPng(QStringLiteral(":/quillet/bitmap%1.png").arg(id));
   const LoggerPicture* info = FindLoggerPicture(id);
   if (!image.isNull() && info != nullptr && info->Keyed) {
     image = image.convertToFormat(QImage::Format_ARGB32);
@@ -84,7 +98,7 @@ const QImage& SkinPictures::Cell(int id, int column, int row, int cell, QSize si
 }
 
 QCursor SkinPictures::Cursor(int id) {
-  const QPixmap pixmap(QStringLiteral(":/quillet/cursor%1.png").arg(id));
+  const QPixmap pixmap = QPixmap::fromImage(ReadPng(QStringLiteral(":/quillet/cursor%1.png").arg(id)));
   if (pixmap.isNull()) return QCursor(Qt::ArrowCursor);
   return QCursor(pixmap, kMagnifierHotSpot, kMagnifierHotSpot);
 }

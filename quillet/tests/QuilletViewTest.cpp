@@ -3,6 +3,7 @@
 // colour shows the skin, the current experiment's sensors give labels and icons, and the
 // cursor follows the tool and the homepage link.
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include "quillet/QuilletView.h"
@@ -80,6 +81,25 @@ TEST(SkinPicturesTest, FramesAtTheirOwnSizeAreReadInPlaceAndCellsCutFromTheSheet
   }
   EXPECT_TRUE(pictures.Cell(130, 11, 0, 47, QSize(50, 48)).isNull());
   EXPECT_TRUE(pictures.Cell(130, 0, 13, 47, QSize(50, 48)).isNull());
+}
+
+// Whether an image-format plugin's library is mapped into this process.
+bool ImagePluginLoaded() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
+
+// The built-in pictures and cursors are read as the PNGs they are, without loading the
+// library of every image plugin to ask whether it takes them.
+TEST(SkinPicturesTest, BuiltInPicturesLoadNoImagePlugin) {
+  if (ImagePluginLoaded()) GTEST_SKIP() << "an earlier test in this process loaded the image plugins";
+  SkinPictures& pictures = SkinPictures::Instance();
+  for (int id = 130; id <= 154; ++id) {
+    if (id == 148) continue;  // no picture of that number
+    EXPECT_FALSE(pictures.Picture(id).isNull()) << id;
+  }
+  for (int id : {163, 165}) EXPECT_NE(pictures.Cursor(id).shape(), Qt::ArrowCursor) << id;
+  EXPECT_FALSE(ImagePluginLoaded());
 }
 
 class ViewTest : public ::testing::Test {
