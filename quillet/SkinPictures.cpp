@@ -60,10 +60,12 @@ const QImage& SkinPictures::Scaled(int id, const QRect& source, QSize size, cons
   QImage part;
   if (local == whole.rect() && size == whole.size()) {
     part = whole;  // shares the pixels
+    inPlace_.insert(id);
   } else if (local.size() == size) {
-    // The frame's rows inside the picture, read in place: `whole` is held for good.
+    // The frame's rows inside the picture, read in place: `whole` is held while it is.
     const uchar* first = whole.constBits() + local.y() * whole.bytesPerLine() + local.x() * (whole.depth() / 8);
     part = QImage(first, size.width(), size.height(), whole.bytesPerLine(), whole.format());
+    inPlace_.insert(id);
   } else {
     part = whole.copy(local).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
@@ -71,10 +73,17 @@ const QImage& SkinPictures::Scaled(int id, const QRect& source, QSize size, cons
 }
 
 const QImage& SkinPictures::Frame(int id, int frame, int frames, QSize size) {
+  // Found without the picture, which may have been dropped since the frame was made.
+  const auto key = std::make_tuple(id, frame, frames, size.width(), size.height());
+  if (auto found = frames_.find(key); found != frames_.end()) return *found->second;
   const QImage& whole = Picture(id);
-  if (whole.isNull() || frames <= 0 || frame < 0 || frame >= frames) return null_;
-  const int width = whole.width() / frames;
-  return Scaled(id, QRect(width * frame, 0, width, whole.height()), size, whole);
+  const QImage* made = &null_;
+  if (!whole.isNull() && frames > 0 && frame >= 0 && frame < frames) {
+    const int width = whole.width() / frames;
+    made = &Scaled(id, QRect(width * frame, 0, width, whole.height()), size, whole);
+  }
+  frames_.emplace(key, made);
+  return *made;
 }
 
 const QImage& SkinPictures::Cell(int id, int column, int row, int cell, QSize size) {
@@ -139,10 +148,17 @@ std::size_t SkinPictures::HeldBytes() const {
 }
 
 void SkinPictures::DropScaled() {
+  frames_.clear();
   scaled_.clear();
   scaledRuns_.clear();
+  inPlace_.clear();
 }
 
-void SkinPictures::DropSheets() { sheets_.clear(); }
+void SkinPictures::DropSheets() {
+  sheets_.clear();
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    it = inPlace_.count(it->first) != 0 ? std::next(it) : pictures_.erase(it);
+  }
+}
 
 }  // namespace quillet

@@ -2,8 +2,10 @@
 // The view's pictures, built into the program: loaded once, the key colour turned into
 // transparency before any scaling (so no pink fringe is blended in), and scaled copies of
 // each frame kept per size, so a repaint at an unchanged size scales nothing. A frame
-// shown at its own size is drawn from the picture itself, without a copy; the icon sheet
-// is held only while cells are cut from it, as a window shows a few of its cells. The
+// shown at its own size is drawn from the picture itself, without a copy. A picture no
+// frame is read from in place (the icon sheet, and strips whose frames are all drawn
+// scaled) is held only while a paint cuts or scales from it, and decoded again for a frame
+// not scaled before; most parts are drawn a pixel or more off their frames' size. The
 // skin, which covers the whole window at every paint, is kept as runs of equal pixels at
 // the size it is shown, not as an image.
 #include <QCursor>
@@ -11,6 +13,7 @@
 #include <QSize>
 
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "quillet/PixelRuns.h"
@@ -37,7 +40,8 @@ class SkinPictures {
   QCursor Cursor(int id);
   // Drops the scaled copies and runs (the client size changed).
   void DropScaled();
-  // Drops the sheets decoded to cut cells from (a paint has taken its cells).
+  // Drops the pictures decoded only to cut cells or scale frames from (a paint has taken
+  // its cells and frames).
   void DropSheets();
 
  private:
@@ -52,6 +56,8 @@ class SkinPictures {
   std::map<int, QImage> sheets_;
   std::map<std::tuple<int, int, int, int>, QImage> cells_;  // cut from a sheet, unscaled
   std::map<std::tuple<int, int, int, int, int, int, int>, QImage> scaled_;
+  std::map<std::tuple<int, int, int, int, int>, const QImage*> frames_;  // id, frame, frames, size
+  std::set<int> inPlace_;  // pictures a frame is read from in place
   std::map<int, PixelRuns> runs_;                             // at the picture's own size
   std::map<std::tuple<int, int, int>, PixelRuns> scaledRuns_;  // id, width, height
   PixelRuns nullRuns_;

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "quillet/QuilletView.h"
+#include "quillet/SkinPictureTable.h"
 #include "quillet/SkinPictures.h"
 #include "quillet/tests/SkinPixels.h"
 #include "quillet/tests/StoreFixture.h"
@@ -175,6 +176,23 @@ TEST_F(ViewTest, TheSkinIsDrawnWholeFromRunsAtEverySize) {
     EXPECT_TRUE(ShowsPicture(image, QPoint(0, 0), SkinPictures::Instance().Frame(131, 0, 1, client), covered));
     if (client.width() >= 1920) {
       EXPECT_LT(heldAfterPaint, static_cast<std::size_t>(client.width()) * client.height() * 4);
+    }
+  }
+}
+
+// A paint holds the frames it scaled, not the strips it scaled them from: all but a few
+// parts are drawn off their frames' size.
+TEST_F(ViewTest, APaintHoldsLessThanTheStripsItDrawsFrom) {
+  std::size_t strips = 0;
+  for (const LoggerPicture& p : kLoggerPictures) {
+    if (p.Id != 131) strips += static_cast<std::size_t>(p.Width) * p.Height * 4;
+  }
+  for (QSize client : {QSize(799, 599), QSize(640, 480)}) {
+    SCOPED_TRACE(testing::Message() << client.width() << " x " << client.height());
+    for (int i = 0; i < 2; ++i) {
+      view_.ButtonState.fill(i);
+      view_.Compose(client);
+      EXPECT_LT(SkinPictures::Instance().HeldBytes(), strips);
     }
   }
 }
