@@ -30,12 +30,9 @@ class PixelRuns {
   QImage ToImage() const;
 
  private:
-  struct Run {
-    std::uint32_t Length;
-    QRgb Colour;
-  };
   QSize size_;
-  std::vector<Run> runs_;
+  std::vector<std::uint32_t> lengths_;    // of each run, row after row
+  std::vector<QRgb> colours_;             // of each run
   std::vector<std::uint32_t> rowStarts_;  // first run of each row, then the end
 };
 
