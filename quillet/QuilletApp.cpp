@@ -8,7 +8,6 @@
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -22,17 +21,6 @@
 namespace quillet {
 
 namespace {
-
-// The C library raises its heap's thresholds each time a large block is freed, up to that
-// block's size: after the skin, decoded once and freed, the heap kept twice that much
-// memory free for good, and every later block below that size came from the heap instead
-// of pages given back when it is freed. A logger runs for hours: its thresholds stay at
-// the library's defaults.
-void KeepHeapThresholds() {
-  constexpr int kDefaultThreshold = 128 * 1024;
-  ::mallopt(M_TRIM_THRESHOLD, kDefaultThreshold);
-  ::mallopt(M_MMAP_THRESHOLD, kDefaultThreshold);
-}
 
 QString Key(const char16_t* key) { return QString::fromUtf16(key); }
 
@@ -102,7 +90,6 @@ bool CQuilletApp::InitInstance() {
       });
       break;
   }
-  KeepHeapThresholds();
   // The installed-version record, read by the update announcer; failures are ignored.
   if (!registry_.KeyExists(Key(kVersionKey))) registry_.CreateKey(Key(kVersionKey));
   registry_.WriteString(Key(kVersionKey), QStringLiteral("Quillet"), QString::fromUtf16(global_.VersionText));

@@ -7,10 +7,7 @@
 #include <QtEndian>
 #include <QTemporaryDir>
 
-#include <malloc.h>
-
 #include <csignal>
-#include <cstdlib>
 #include <sys/resource.h>
 
 #include "platform/Registry.h"
@@ -116,29 +113,6 @@ TEST_F(StartTest, LanguageFromTheRegistryOrTheSystem) {
     library_.Take();
   }
   EXPECT_EQ(CQuilletApp::ChooseLanguage(1041, QLocale(QLocale::Korean, QLocale::SouthKorea)), 1041);
-}
-
-// A block handed to the C library's allocator that the compiler cannot drop.
-void* Allocated(std::size_t bytes) {
-  void* p = std::malloc(bytes);
-  asm volatile("" : : "g"(p) : "memory");
-  return p;
-}
-
-// Once started, the logger's heap keeps its thresholds when a large block is freed: a
-// later block of a megabyte is still mapped apart, and given back when freed, not carved
-// from the heap, which then would keep it.
-TEST_F(StartTest, AFreedLargeBlockLeavesTheHeapThresholdsAsTheyWere) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer's allocator stands in for the C library's";
-#endif
-  Start();
-  std::free(Allocated(8u << 20));
-  const std::size_t mappedBefore = mallinfo2().hblkhd;
-  void* block = Allocated(1u << 20);
-  EXPECT_GE(mallinfo2().hblkhd, mappedBefore + (1u << 20));
-  std::free(block);
-  EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
 }
 
 TEST_F(StartTest, InstallationRootIsTheProgramFoldersParent) {
