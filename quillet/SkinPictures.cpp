@@ -1,7 +1,11 @@
 #include "quillet/SkinPictures.h"
 
+#include <sys/mman.h>
+
 #include <QImageReader>
 #include <QPixmap>
+
+#include <algorithm>
 
 #include "quillet/SkinPictureTable.h"
 
@@ -16,6 +20,38 @@ QImage ReadPng(const QString& path) {
   QImageReader reader(path, "png");
   reader.setAutoDetectImageFormat(false);
   return reader.read();
+}
+
+// Opaque picture `path` decoded into pages mapped for it, given back when the image goes.
+// Decoded into a block from the heap instead, the skin, once its runs are taken and the
+// block freed, raised the heap's mapping threshold just past the size of an image of the
+// window; such an image, made for a paint of a part of the window, then came from the
+// heap, which kept it after the paint. Another size or format than the reader's is read
+// into an image of its own.
+QImage ReadOpaquePngIntoMappedPages(const QString& path) {
+  QImageReader reader(path, "png");
+  reader.setAutoDetectImageFormat(false);
+  const QSize size = reader.size();
+  QImage image;
+  const std::size_t bytes = static_cast<std::size_t>(std::max(0, size.width())) * 4 *
+                            static_cast<std::size_t>(std::max(0, size.height()));
+  void* p = bytes > 0 ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) : MAP_FAILED;
+  if (p != MAP_FAILED) {
+    struct Mapping {
+      void* Start;
+      std::size_t Bytes;
+    };
+    image = QImage(static_cast<uchar*>(p), size.width(), size.height(), size.width() * 4, QImage::Format_RGB32,
+                   [](void* info) {
+                     const auto* m = static_cast<Mapping*>(info);
+                     ::munmap(m->Start, m->Bytes);
+                     delete m;
+                   },
+                   new Mapping{p, bytes});
+  }
+  // The reader fills an image of its size and format in place.
+  if (!reader.read(&image)) return {};
+  return image.convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace
@@ -114,7 +150,10 @@ QCursor SkinPictures::Cursor(int id) {
 
 const PixelRuns& SkinPictures::Runs(int id, QSize size) {
   auto own = runs_.find(id);
-  if (own == runs_.end()) own = runs_.emplace(id, PixelRuns(Load(id))).first;
+  if (own == runs_.end()) {
+    own = runs_.emplace(id, PixelRuns(ReadOpaquePngIntoMappedPages(QStringLiteral(":/quillet/bitmap%1.png").arg(id))))
+              .first;
+  }
   const PixelRuns& whole = own->second;
   if (whole.isNull() || size.isEmpty()) return nullRuns_;
   if (size == whole.size()) return whole;

@@ -31,8 +31,8 @@ class SkinPictures {
   // scaled to `size`; null for a frame outside the picture or an empty size.
   const QImage& Frame(int id, int frame, int frames, QSize size);
   const QImage& Cell(int id, int column, int row, int cell, QSize size);
-  // Opaque picture `id` (the skin) scaled to `size`, as runs; null as Frame's would be.
-  // Its image is decoded only to take the runs from, and not kept.
+  // Opaque picture `id` (the skin, not keyed) scaled to `size`, as runs; null as Frame's
+  // would be. Its image is decoded only to take the runs from, and not kept.
   const PixelRuns& Runs(int id, QSize size);
   // Bytes of pixels and runs held, copies only (a frame read in place holds nothing).
   std::size_t HeldBytes() const;
