@@ -106,7 +106,7 @@ void SerialPortEngine::Close() {
 void SerialPortEngine::FlushOnLifecycle(int fd) {
   std::lock_guard<std::mutex> guard(queueLock_);
   ::tcflush(fd, TCIOFLUSH);
-  if (options_.clearQueueOnOpenClose) queue_.clear();
+  if (options_.clearQueueOnOpenClose) queue_.Clear();
 }
 
 bool SerialPortEngine::Configure(unsigned long baud, unsigned char byteSize, unsigned char parity,
@@ -198,7 +198,7 @@ bool SerialPortEngine::Flush(int selector, bool clearQueue) {
   {
     std::lock_guard<std::mutex> guard(queueLock_);
     if (fd >= 0) flushed = ::tcflush(fd, selector) == 0;
-    if (clearQueue) queue_.clear();
+    if (clearQueue) queue_.Clear();
   }
   if (fd >= 0) ReleasePort();
   return flushed;
@@ -213,8 +213,8 @@ unsigned char SerialPortEngine::TakeByte(bool& taken) {
   std::lock_guard<std::mutex> guard(queueLock_);
   taken = !queue_.empty();
   if (!taken) return 0;
-  const unsigned char byte = queue_.front();
-  queue_.pop_front();
+  const unsigned char byte = queue_.Front();
+  queue_.Pop();
   return byte;
 }
 
@@ -222,7 +222,7 @@ void SerialPortEngine::PushBytes(const unsigned char* bytes, int count) {
   if (bytes == nullptr || count <= 0) return;
   // One lock for the lot: the consumer sees the bytes of one read together and in order.
   std::lock_guard<std::mutex> guard(queueLock_);
-  queue_.insert(queue_.end(), bytes, bytes + count);
+  queue_.Push(bytes, static_cast<std::size_t>(count));
 }
 
 void SerialPortEngine::ReceiveLoop() {
@@ -286,7 +286,7 @@ SerialPortEngine::Read SerialPortEngine::ReadIntoQueue(int fd, unsigned char* bu
   std::lock_guard<std::mutex> guard(queueLock_);
   int count = 0;
   const Read read = ReadOnce(fd, buffer, size, count);
-  if (read == Read::Bytes) queue_.insert(queue_.end(), buffer, buffer + count);
+  if (read == Read::Bytes) queue_.Push(buffer, static_cast<std::size_t>(count));
   return read;
 }
 

@@ -6,9 +6,10 @@
 // the descriptor.
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
+
+#include "platform/ByteQueue.h"
 
 namespace platform {
 
@@ -89,7 +90,7 @@ class SerialPortEngine {
   std::mutex writeLock_;
 
   std::mutex queueLock_;
-  std::deque<unsigned char> queue_;
+  ByteQueue queue_;
 };
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "quillet/CurveRaster.h"
 
+#include <sys/mman.h>
+
 #include <QPainter>
 #include <QPen>
 
@@ -106,6 +108,31 @@ constexpr int kPatternColumns = 6;
 // The rises kept in a table, either way.
 constexpr std::size_t kNearRise = 2048;
 constexpr int kPatternFirstColumn = -2;
+
+// Marks of the image's size in pages mapped zeroed from the system: only the rows that
+// strokes reach take memory, as the graph strokes few of its segments (those the patterns
+// cannot take) and most of the plot is never written.
+QImage ZeroedMarks(QSize size) {
+  const qsizetype stride = (static_cast<qsizetype>(size.width()) + 3) & ~qsizetype{3};
+  const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(size.height());
+  void* p = bytes > 0 ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) : MAP_FAILED;
+  if (p == MAP_FAILED) {
+    QImage marks(size, QImage::Format_Grayscale8);
+    marks.fill(0);
+    return marks;
+  }
+  struct Mapping {
+    void* Start;
+    std::size_t Bytes;
+  };
+  return QImage(static_cast<uchar*>(p), size.width(), size.height(), stride, QImage::Format_Grayscale8,
+                [](void* info) {
+                  const auto* m = static_cast<Mapping*>(info);
+                  ::munmap(m->Start, m->Bytes);
+                  delete m;
+                },
+                new Mapping{p, bytes});
+}
 
 }  // namespace
 
@@ -279,10 +306,7 @@ void CurveRaster::Stroke(const QLine& line, std::uint8_t mark) {
 
 void CurveRaster::FlushStrokes() {
   if (pending_.empty()) return;
-  if (strokes_.size() != imageSize_) {
-    strokes_ = QImage(imageSize_, QImage::Format_Grayscale8);
-    strokes_.fill(0);
-  }
+  if (strokes_.size() != imageSize_) strokes_ = ZeroedMarks(imageSize_);
   for (const QLine& l : pending_) {
     const QRect r = QRect(l.p1(), l.p2()).normalized().adjusted(-2, -2, 2, 2) & plot_ & strokes_.rect();
     if (!r.isEmpty()) strokeAreas_.push_back(r);

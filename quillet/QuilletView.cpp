@@ -137,10 +137,9 @@ void CQuilletView::ComposeInto(QImage& image) {
     composedSize_ = client;
   }
   image.fill(Qt::white);
+  // The skin over the whole client, written before any painter works on the image.
+  SkinPictures::Instance().Runs(kSkin, client).DrawInto(image);
   QPainter painter(&image);
-  // The skin over the whole client.
-  const QImage& skin = SkinPictures::Instance().Frame(kSkin, 0, 1, client);
-  if (!skin.isNull()) painter.drawImage(0, 0, skin);
   // Which sensor labels and icons the current experiment shows.
   const tessaro::LibraryBuffer& b = global_.Buffer;
   const int sensors = CurrentSensorCount();

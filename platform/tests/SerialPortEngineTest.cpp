@@ -2,6 +2,8 @@
 #include "platform/SerialPortEngine.h"
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,65 @@ QByteArray Drain(SerialPortEngine& engine, int count) {
     }
   }
   return got;
+}
+
+// Resident kibibytes of this process, from its status.
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// How many bytes of `sent` the engine gives in order before a mismatch or the deadline.
+qsizetype DrainMatching(SerialPortEngine& engine, const QByteArray& sent) {
+  qsizetype matched = 0;
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (matched < sent.size() && std::chrono::steady_clock::now() < end) {
+    bool taken = false;
+    const unsigned char byte = engine.TakeByte(taken);
+    if (!taken) {
+      std::this_thread::sleep_for(2ms);
+    } else if (byte == static_cast<unsigned char>(sent[matched])) {
+      ++matched;
+    } else {
+      break;
+    }
+  }
+  return matched;
+}
+
+// A reader that lags while megabytes arrive gets every byte in order, and once it has
+// taken them the queue they waited in no longer holds the process's memory.
+TEST(SerialPortEngine, ALaggingReaderGetsEveryByteAndTheQueueGivesItsMemoryBack) {
+  const struct {
+    const char* name;
+    SerialPortEngine::Options options;
+  } cases[] = {
+      {"128-byte reads, queue cleared", {128, true}},
+      {"256-byte reads, queue kept", {256, false}},
+  };
+  constexpr int kBytes = 4 << 20;
+  QByteArray sent(kBytes, Qt::Uninitialized);
+  for (int i = 0; i < kBytes; ++i) sent[i] = static_cast<char>(i * 31 + i / 4093);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FakeSerialRoots roots;
+    testsupport::FakeSerialPort line(roots, testsupport::FakeTtyKind::Cp210x());
+    ASSERT_TRUE(line.IsValid());
+    SerialPortEngine engine(c.options);
+    ASSERT_TRUE(engine.Open(line.PortNumber(), 115200, 8, 0, 0));
+    // Nothing is taken while the bytes arrive: the line's buffer is far smaller, so
+    // nearly all of them wait in the queue once the write is done.
+    ASSERT_TRUE(line.Write(sent, 20s));
+    const long queued = ResidentKiB();
+    EXPECT_EQ(DrainMatching(engine, sent), sent.size());
+    EXPECT_FALSE(engine.HasBytes());
+    const long drained = ResidentKiB();
+    EXPECT_LT(drained, queued - 3 * 1024) << "resident " << queued << " kB queued, " << drained << " kB drained";
+  }
 }
 
 TEST(SerialPortEngine, OptionsDecideChunkingAndWhetherCloseKeepsTheQueue) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -172,6 +173,48 @@ TEST(CurveRasterTest, ChainedSpansOfManyCurvesAsQtDrawsThem) {
       ops.insert(ops.end(), segments.begin(), segments.end());
     }
     EXPECT_EQ(Differing(ByQt(ops, colours), ByRaster(raster, ops, colours)), 0);
+  }
+}
+
+// Resident kibibytes of this process, from its status.
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// The marks of stroked segments take memory only about the rows the strokes reach, not
+// the whole image's: a graph strokes few segments, near the plot's edges. Each case is a
+// few segments into a large image, in a raster of its own.
+TEST(CurveRasterTest, StrokedSegmentsTakeMemoryOnlyWhereTheyReach) {
+  const QSize image(8000, 6000);  // 48 MB of marks if they were all resident
+  const QRect plot(QPoint(100, 100), QPoint(7899, 5899));
+  const struct {
+    const char* name;
+    std::vector<QLine> lines;
+  } cases[] = {
+      {"at the left edge", {QLine(100, 3000, 103, 3004)}},
+      {"at the right edge", {QLine(7897, 200, 7899, 190)}},
+      {"a long flat one", {QLine(200, 5000, 7800, 5002)}},
+      {"several", {QLine(100, 150, 104, 151), QLine(7000, 4000, 7040, 4010), QLine(101, 5890, 102, 5899)}},
+  };
+  QImage target(QSize(8000, 16), QImage::Format_RGB32);  // the rows of no case
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long before = ResidentKiB();
+    {
+      CurveRaster raster;
+      raster.Begin(plot, image);
+      for (const QLine& l : c.lines) raster.Line(l, 1);
+      // Painted into an image of a few rows, outside the plot: the strokes are marked all
+      // the same, and the marks are what is measured.
+      const QRgb colours[] = {0, qRgb(255, 0, 0)};
+      raster.Paint(target, colours);
+      EXPECT_LT(ResidentKiB() - before, 4 * 1024);
+    }
   }
 }
 

@@ -3,9 +3,11 @@
 // colour shows the skin, the current experiment's sensors give labels and icons, and the
 // cursor follows the tool and the homepage link.
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include "quillet/QuilletView.h"
+#include "quillet/SkinPictureTable.h"
 #include "quillet/SkinPictures.h"
 #include "quillet/tests/SkinPixels.h"
 #include "quillet/tests/StoreFixture.h"
@@ -82,6 +84,25 @@ TEST(SkinPicturesTest, FramesAtTheirOwnSizeAreReadInPlaceAndCellsCutFromTheSheet
   EXPECT_TRUE(pictures.Cell(130, 0, 13, 47, QSize(50, 48)).isNull());
 }
 
+// Whether an image-format plugin's library is mapped into this process.
+bool ImagePluginLoaded() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
+
+// The built-in pictures and cursors are read as the PNGs they are, without loading the
+// library of every image plugin to ask whether it takes them.
+TEST(SkinPicturesTest, BuiltInPicturesLoadNoImagePlugin) {
+  if (ImagePluginLoaded()) GTEST_SKIP() << "an earlier test in this process loaded the image plugins";
+  SkinPictures& pictures = SkinPictures::Instance();
+  for (int id = 130; id <= 154; ++id) {
+    if (id == 148) continue;  // no picture of that number
+    EXPECT_FALSE(pictures.Picture(id).isNull()) << id;
+  }
+  for (int id : {163, 165}) EXPECT_NE(pictures.Cursor(id).shape(), Qt::ArrowCursor) << id;
+  EXPECT_FALSE(ImagePluginLoaded());
+}
+
 class ViewTest : public ::testing::Test {
  protected:
   ViewTest() : global_(library_), view_(global_, nullptr) {}
@@ -134,6 +155,44 @@ TEST_F(ViewTest, EveryPartLandsAtItsScaledPlaceWithItsFrame) {
     if (client.width() == 799) {
       const QString dir = qEnvironmentVariable("QUILLET_VIEW_PNG_DIR");
       if (!dir.isEmpty()) image.save(dir + QStringLiteral("/view-799x599.png"));
+    }
+  }
+}
+
+// The skin fills the client at every size as its frame scaled to the client would, and is
+// kept as runs: a paint at a large size holds less than the skin's image at that size.
+TEST_F(ViewTest, TheSkinIsDrawnWholeFromRunsAtEverySize) {
+  view_.ButtonState.fill(0);
+  for (QSize client : {QSize(799, 599), QSize(640, 480), QSize(1598, 599), QSize(1920, 1080), QSize(2560, 1440)}) {
+    SCOPED_TRACE(testing::Message() << client.width() << " x " << client.height());
+    const QImage image = view_.Compose(client);
+    QRegion covered = Overdrawn(client);
+    for (const Placed& p : kPlaced) covered += Target(p, client);
+    // The title, the run time and the homepage link.
+    for (const DesignRect& text : {DesignRect{88, 75, 604, 111}, DesignRect{614, 83, 728, 110},
+                                   DesignRect{124, 576, 324, 592}})
+      covered += CQuilletView::ScaleRect(text, client);
+    const auto heldAfterPaint = SkinPictures::Instance().HeldBytes();
+    EXPECT_TRUE(ShowsPicture(image, QPoint(0, 0), SkinPictures::Instance().Frame(131, 0, 1, client), covered));
+    if (client.width() >= 1920) {
+      EXPECT_LT(heldAfterPaint, static_cast<std::size_t>(client.width()) * client.height() * 4);
+    }
+  }
+}
+
+// A paint holds the frames it scaled, not the strips it scaled them from: all but a few
+// parts are drawn off their frames' size.
+TEST_F(ViewTest, APaintHoldsLessThanTheStripsItDrawsFrom) {
+  std::size_t strips = 0;
+  for (const LoggerPicture& p : kLoggerPictures) {
+    if (p.Id != 131) strips += static_cast<std::size_t>(p.Width) * p.Height * 4;
+  }
+  for (QSize client : {QSize(799, 599), QSize(640, 480)}) {
+    SCOPED_TRACE(testing::Message() << client.width() << " x " << client.height());
+    for (int i = 0; i < 2; ++i) {
+      view_.ButtonState.fill(i);
+      view_.Compose(client);
+      EXPECT_LT(SkinPictures::Instance().HeldBytes(), strips);
     }
   }
 }
