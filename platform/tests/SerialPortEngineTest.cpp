@@ -2,13 +2,12 @@
 #include "platform/SerialPortEngine.h"
 
 #include <chrono>
-#include <fstream>
-#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "tools/testsupport/FakeSerialPort.h"
+#include "tools/testsupport/ProcessMemory.h"
 
 namespace {
 
@@ -38,16 +37,6 @@ QByteArray Drain(SerialPortEngine& engine, int count) {
     }
   }
   return got;
-}
-
-// Resident kibibytes of this process, from its status.
-long ResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
 }
 
 // How many bytes of `sent` the engine gives in order before a mismatch or the deadline.
@@ -91,10 +80,10 @@ TEST(SerialPortEngine, ALaggingReaderGetsEveryByteAndTheQueueGivesItsMemoryBack)
     // Nothing is taken while the bytes arrive: the line's buffer is far smaller, so
     // nearly all of them wait in the queue once the write is done.
     ASSERT_TRUE(line.Write(sent, 20s));
-    const long queued = ResidentKiB();
+    const long queued = testsupport::ResidentKiB();
     EXPECT_EQ(DrainMatching(engine, sent), sent.size());
     EXPECT_FALSE(engine.HasBytes());
-    const long drained = ResidentKiB();
+    const long drained = testsupport::ResidentKiB();
     EXPECT_LT(drained, queued - 3 * 1024) << "resident " << queued << " kB queued, " << drained << " kB drained";
   }
 }

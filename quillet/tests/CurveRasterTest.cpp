@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "quillet/CurveRaster.h"
+#include "tools/testsupport/ProcessMemory.h"
 
 namespace quillet_test {
 namespace {
@@ -176,16 +176,6 @@ TEST(CurveRasterTest, ChainedSpansOfManyCurvesAsQtDrawsThem) {
   }
 }
 
-// Resident kibibytes of this process, from its status.
-long ResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 // The marks of stroked segments take memory only about the rows the strokes reach, not
 // the whole image's: a graph strokes few segments, near the plot's edges. Each case is a
 // few segments into a large image, in a raster of its own.
@@ -204,7 +194,7 @@ TEST(CurveRasterTest, StrokedSegmentsTakeMemoryOnlyWhereTheyReach) {
   QImage target(QSize(8000, 16), QImage::Format_RGB32);  // the rows of no case
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const long before = ResidentKiB();
+    const long before = testsupport::ResidentKiB();
     {
       CurveRaster raster;
       raster.Begin(plot, image);
@@ -213,7 +203,7 @@ TEST(CurveRasterTest, StrokedSegmentsTakeMemoryOnlyWhereTheyReach) {
       // the same, and the marks are what is measured.
       const QRgb colours[] = {0, qRgb(255, 0, 0)};
       raster.Paint(target, colours);
-      EXPECT_LT(ResidentKiB() - before, 4 * 1024);
+      EXPECT_LT(testsupport::ResidentKiB() - before, 4 * 1024);
     }
   }
 }
