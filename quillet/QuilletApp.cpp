@@ -67,6 +67,12 @@ void CQuilletApp::LaunchAndReap(const QString& program, const QStringList& envir
   QProcess process;
   process.setProgram(program);
   process.setEnvironment(environment);
+#if defined(__SANITIZE_THREAD__)
+  // The thread checker takes such a start for a fork of this very process and stops it at
+  // its next thread; under it the announcer is started detached, as a copy of the process.
+  process.startDetached();
+  return;
+#endif
   process.setProcessChannelMode(QProcess::ForwardedChannels);
   process.setInputChannelMode(QProcess::ForwardedInputChannel);
   process.start();
