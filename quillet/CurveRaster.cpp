@@ -80,12 +80,15 @@ unsigned MarkedOf(const std::uint8_t* marks) {
 // Rows 0 .. count - 1 of a block's marks, all below 16, into the image's lines from
 // `first` on, `stride` bytes apart, all 16 columns inside the image: each row in two
 // steps of eight pixels, their colours picked from `table` in registers and the pixels
-// of mark 0 kept. The rows `ahead` further down are asked for on the way.
+// of mark 0 kept. The rows `ahead` further down are asked for on the way. With marks of 8
+// at most (the graph's eight curves), their colours are one register, picked by mark - 1.
+template <bool kEight>
 __attribute__((target("avx2"))) void ColourRowsFromTable(const std::uint8_t (*rows)[16], int count, uchar* first,
                                                          qsizetype stride, int ahead, const QRgb* table) {
   const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table));
   const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 8));
-  const __m256i seven = _mm256_set1_epi32(7);
+  const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 1));
+  const __m256i seven = _mm256_set1_epi32(7), one = _mm256_set1_epi32(1);
   for (int r = 0; r < count; ++r) {
     uchar* line = first + r * stride;
     if (r + 8 < ahead) __builtin_prefetch(line + 8 * stride, 1);
@@ -94,8 +97,10 @@ __attribute__((target("avx2"))) void ColourRowsFromTable(const std::uint8_t (*ro
     auto* pixels = reinterpret_cast<__m256i*>(line);
     for (int h = 0; h < 2; ++h) {
       const __m256i index = _mm256_cvtepu8_epi32(h == 0 ? marks : _mm_srli_si128(marks, 8));
-      const __m256i colour = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, index),
-                                                _mm256_permutevar8x32_epi32(high, index), _mm256_cmpgt_epi32(index, seven));
+      const __m256i colour =
+          kEight ? _mm256_permutevar8x32_epi32(eight, _mm256_sub_epi32(index, one))
+                 : _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, index), _mm256_permutevar8x32_epi32(high, index),
+                                      _mm256_cmpgt_epi32(index, seven));
       const __m256i kept = _mm256_loadu_si256(pixels + h);
       _mm256_storeu_si256(pixels + h,
                           _mm256_blendv_epi8(colour, kept, _mm256_cmpeq_epi32(index, _mm256_setzero_si256())));
@@ -167,8 +172,16 @@ inline void CurveRaster::MarkRun(int k, int top, int bottom, std::uint8_t mark) 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(run + length - 16), value);
     return;
   }
-#endif
+  // A segment's few rows in one step: the 16 marks from the run's start, the first
+  // `length` of them replaced (the column has room for 16 past its last row).
+  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i in = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)), lanes);
+  const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(run),
+                   _mm_or_si128(_mm_and_si128(in, _mm_set1_epi8(static_cast<char>(mark))), _mm_andnot_si128(in, before)));
+#else
   for (int i = 0; i < length; ++i) run[i] = mark;
+#endif
 }
 
 std::pair<int, int> CurveRaster::MarkBlock(int x0, std::vector<std::size_t>& cursors) {
@@ -356,8 +369,12 @@ void CurveRaster::Paint(QImage& image, const QRgb* colours) {
       if (r0 > r1) continue;
 #if defined(__SSE2__)
       if (fromTable && inside == 0xFFFFu) {
-        ColourRowsFromTable(rows + r0, r1 - r0 + 1, bits + (y0 + r0) * stride + x0 * static_cast<qsizetype>(sizeof(QRgb)),
-                            stride, last - y0 - r0 + 1, table);
+        uchar* at = bits + (y0 + r0) * stride + x0 * static_cast<qsizetype>(sizeof(QRgb));
+        if (maxMark_ <= 8) {
+          ColourRowsFromTable<true>(rows + r0, r1 - r0 + 1, at, stride, last - y0 - r0 + 1, table);
+        } else {
+          ColourRowsFromTable<false>(rows + r0, r1 - r0 + 1, at, stride, last - y0 - r0 + 1, table);
+        }
         continue;
       }
 #endif
