@@ -161,9 +161,21 @@ void CurveRaster::Begin(const QRect& plot, QSize imageSize) {
   pendingMark_ = 0;
 }
 
-inline void CurveRaster::MarkRun(int k, int top, int bottom, std::uint8_t mark) {
+template <bool kWide>
+__attribute__((always_inline)) inline void CurveRaster::MarkRun(int k, int top, int bottom, std::uint8_t mark) {
   std::uint8_t* run = block_.data() + static_cast<std::size_t>(k) * blockHeight_ + static_cast<std::size_t>(top - plot_.top());
   const int length = bottom - top + 1;
+  if constexpr (kWide) {
+    // 32 rows a store where the processor has wide vectors (a store of this type is one
+    // instruction only in the function built for them).
+    typedef std::uint8_t Rows32 __attribute__((vector_size(32)));
+    if (length >= 32) {
+      const Rows32 value = Rows32{} + mark;
+      for (int i = 0; i + 32 < length; i += 32) __builtin_memcpy(run + i, &value, 32);
+      __builtin_memcpy(run + length - 32, &value, 32);
+      return;
+    }
+  }
 #if defined(__SSE2__)
   // A span's tens of rows in a few stores, the last one ending at the run's end.
   if (length >= 16) {
@@ -184,7 +196,9 @@ inline void CurveRaster::MarkRun(int k, int top, int bottom, std::uint8_t mark) 
 #endif
 }
 
-std::pair<int, int> CurveRaster::MarkBlock(int x0, std::vector<std::size_t>& cursors) {
+template <bool kWide>
+__attribute__((always_inline)) inline std::pair<int, int> CurveRaster::MarkBlockWith(int x0,
+                                                                                     std::vector<std::size_t>& cursors) {
   const int x1 = x0 + kBlockColumns - 1;
   int low = INT_MAX, high = INT_MIN;
   for (std::size_t s = 0; s < cursors.size(); ++s) {
@@ -198,7 +212,7 @@ std::pair<int, int> CurveRaster::MarkBlock(int x0, std::vector<std::size_t>& cur
       if (!p.Segment) {
         low = std::min(low, p.Top);
         high = std::max(high, p.Bottom);
-        for (int x = from; x <= to; ++x) MarkRun(x - x0, p.Top, p.Bottom, p.Mark);
+        for (int x = from; x <= to; ++x) MarkRun<kWide>(x - x0, p.Top, p.Bottom, p.Mark);
         continue;
       }
       const Pattern& pattern = PatternFor(p.Bottom);
@@ -210,7 +224,7 @@ std::pair<int, int> CurveRaster::MarkBlock(int x0, std::vector<std::size_t>& cur
         if (top > bottom) continue;
         low = std::min(low, top);
         high = std::max(high, bottom);
-        MarkRun(x - x0, top, bottom, p.Mark);
+        MarkRun<kWide>(x - x0, top, bottom, p.Mark);
       }
     }
     while (cursor < end && pieces_[cursor].X1 <= x1) ++cursor;
@@ -231,6 +245,16 @@ std::pair<int, int> CurveRaster::MarkBlock(int x0, std::vector<std::size_t>& cur
   }
   return {low, high};
 }
+
+std::pair<int, int> CurveRaster::MarkBlock(int x0, std::vector<std::size_t>& cursors) {
+  return MarkBlockWith<false>(x0, cursors);
+}
+
+#if defined(__SSE2__)
+__attribute__((target("avx2"))) std::pair<int, int> CurveRaster::MarkBlockWide(int x0, std::vector<std::size_t>& cursors) {
+  return MarkBlockWith<true>(x0, cursors);
+}
+#endif
 
 const CurveRaster::Pattern& CurveRaster::PatternFor(int dy) {
   // Looked up for most segments: the near ones by index.
@@ -355,7 +379,11 @@ void CurveRaster::Paint(QImage& image, const QRgb* colours) {
   }
   cursors_ = runStarts_;
   for (int x0 = area.left() - (phase + area.left()) % kBlockColumns; x0 <= area.right(); x0 += kBlockColumns) {
+#if defined(__SSE2__)
+    const auto [low, high] = wide ? MarkBlockWide(x0, cursors_) : MarkBlock(x0, cursors_);
+#else
     const auto [low, high] = MarkBlock(x0, cursors_);
+#endif
     if (low > high) continue;
     unsigned inside = 0;  // the block's columns in the image
     for (int k = 0; k < kBlockColumns; ++k) inside |= (x0 + k >= area.left() && x0 + k <= area.right() ? 1u : 0u) << k;
