@@ -80,12 +80,15 @@ unsigned MarkedOf(const std::uint8_t* marks) {
 // Rows 0 .. count - 1 of a block's marks, all below 16, into the image's lines from
 // `first` on, `stride` bytes apart, all 16 columns inside the image: each row in two
 // steps of eight pixels, their colours picked from `table` in registers and the pixels
-// of mark 0 kept. The rows `ahead` further down are asked for on the way.
+// of mark 0 kept. The rows `ahead` further down are asked for on the way. With marks of 8
+// at most (the graph's eight curves), their colours are one register, picked by mark - 1.
+template <bool kEight>
 __attribute__((target("avx2"))) void ColourRowsFromTable(const std::uint8_t (*rows)[16], int count, uchar* first,
                                                          qsizetype stride, int ahead, const QRgb* table) {
   const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table));
   const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 8));
-  const __m256i seven = _mm256_set1_epi32(7);
+  const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 1));
+  const __m256i seven = _mm256_set1_epi32(7), one = _mm256_set1_epi32(1);
   for (int r = 0; r < count; ++r) {
     uchar* line = first + r * stride;
     if (r + 8 < ahead) __builtin_prefetch(line + 8 * stride, 1);
@@ -94,8 +97,10 @@ __attribute__((target("avx2"))) void ColourRowsFromTable(const std::uint8_t (*ro
     auto* pixels = reinterpret_cast<__m256i*>(line);
     for (int h = 0; h < 2; ++h) {
       const __m256i index = _mm256_cvtepu8_epi32(h == 0 ? marks : _mm_srli_si128(marks, 8));
-      const __m256i colour = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, index),
-                                                _mm256_permutevar8x32_epi32(high, index), _mm256_cmpgt_epi32(index, seven));
+      const __m256i colour =
+          kEight ? _mm256_permutevar8x32_epi32(eight, _mm256_sub_epi32(index, one))
+                 : _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, index), _mm256_permutevar8x32_epi32(high, index),
+                                      _mm256_cmpgt_epi32(index, seven));
       const __m256i kept = _mm256_loadu_si256(pixels + h);
       _mm256_storeu_si256(pixels + h,
                           _mm256_blendv_epi8(colour, kept, _mm256_cmpeq_epi32(index, _mm256_setzero_si256())));
@@ -156,9 +161,21 @@ void CurveRaster::Begin(const QRect& plot, QSize imageSize) {
   pendingMark_ = 0;
 }
 
-inline void CurveRaster::MarkRun(int k, int top, int bottom, std::uint8_t mark) {
+template <bool kWide>
+__attribute__((always_inline)) inline void CurveRaster::MarkRun(int k, int top, int bottom, std::uint8_t mark) {
   std::uint8_t* run = block_.data() + static_cast<std::size_t>(k) * blockHeight_ + static_cast<std::size_t>(top - plot_.top());
   const int length = bottom - top + 1;
+  if constexpr (kWide) {
+    // 32 rows a store where the processor has wide vectors (a store of this type is one
+    // instruction only in the function built for them).
+    typedef std::uint8_t Rows32 __attribute__((vector_size(32)));
+    if (length >= 32) {
+      const Rows32 value = Rows32{} + mark;
+      for (int i = 0; i + 32 < length; i += 32) __builtin_memcpy(run + i, &value, 32);
+      __builtin_memcpy(run + length - 32, &value, 32);
+      return;
+    }
+  }
 #if defined(__SSE2__)
   // A span's tens of rows in a few stores, the last one ending at the run's end.
   if (length >= 16) {
@@ -167,11 +184,21 @@ inline void CurveRaster::MarkRun(int k, int top, int bottom, std::uint8_t mark) 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(run + length - 16), value);
     return;
   }
-#endif
+  // A segment's few rows in one step: the 16 marks from the run's start, the first
+  // `length` of them replaced (the column has room for 16 past its last row).
+  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i in = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)), lanes);
+  const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(run),
+                   _mm_or_si128(_mm_and_si128(in, _mm_set1_epi8(static_cast<char>(mark))), _mm_andnot_si128(in, before)));
+#else
   for (int i = 0; i < length; ++i) run[i] = mark;
+#endif
 }
 
-std::pair<int, int> CurveRaster::MarkBlock(int x0, std::vector<std::size_t>& cursors) {
+template <bool kWide>
+__attribute__((always_inline)) inline std::pair<int, int> CurveRaster::MarkBlockWith(int x0,
+                                                                                     std::vector<std::size_t>& cursors) {
   const int x1 = x0 + kBlockColumns - 1;
   int low = INT_MAX, high = INT_MIN;
   for (std::size_t s = 0; s < cursors.size(); ++s) {
@@ -185,7 +212,7 @@ std::pair<int, int> CurveRaster::MarkBlock(int x0, std::vector<std::size_t>& cur
       if (!p.Segment) {
         low = std::min(low, p.Top);
         high = std::max(high, p.Bottom);
-        for (int x = from; x <= to; ++x) MarkRun(x - x0, p.Top, p.Bottom, p.Mark);
+        for (int x = from; x <= to; ++x) MarkRun<kWide>(x - x0, p.Top, p.Bottom, p.Mark);
         continue;
       }
       const Pattern& pattern = PatternFor(p.Bottom);
@@ -197,7 +224,7 @@ std::pair<int, int> CurveRaster::MarkBlock(int x0, std::vector<std::size_t>& cur
         if (top > bottom) continue;
         low = std::min(low, top);
         high = std::max(high, bottom);
-        MarkRun(x - x0, top, bottom, p.Mark);
+        MarkRun<kWide>(x - x0, top, bottom, p.Mark);
       }
     }
     while (cursor < end && pieces_[cursor].X1 <= x1) ++cursor;
@@ -218,6 +245,16 @@ std::pair<int, int> CurveRaster::MarkBlock(int x0, std::vector<std::size_t>& cur
   }
   return {low, high};
 }
+
+std::pair<int, int> CurveRaster::MarkBlock(int x0, std::vector<std::size_t>& cursors) {
+  return MarkBlockWith<false>(x0, cursors);
+}
+
+#if defined(__SSE2__)
+__attribute__((target("avx2"))) std::pair<int, int> CurveRaster::MarkBlockWide(int x0, std::vector<std::size_t>& cursors) {
+  return MarkBlockWith<true>(x0, cursors);
+}
+#endif
 
 const CurveRaster::Pattern& CurveRaster::PatternFor(int dy) {
   // Looked up for most segments: the near ones by index.
@@ -342,7 +379,11 @@ void CurveRaster::Paint(QImage& image, const QRgb* colours) {
   }
   cursors_ = runStarts_;
   for (int x0 = area.left() - (phase + area.left()) % kBlockColumns; x0 <= area.right(); x0 += kBlockColumns) {
+#if defined(__SSE2__)
+    const auto [low, high] = wide ? MarkBlockWide(x0, cursors_) : MarkBlock(x0, cursors_);
+#else
     const auto [low, high] = MarkBlock(x0, cursors_);
+#endif
     if (low > high) continue;
     unsigned inside = 0;  // the block's columns in the image
     for (int k = 0; k < kBlockColumns; ++k) inside |= (x0 + k >= area.left() && x0 + k <= area.right() ? 1u : 0u) << k;
@@ -356,8 +397,12 @@ void CurveRaster::Paint(QImage& image, const QRgb* colours) {
       if (r0 > r1) continue;
 #if defined(__SSE2__)
       if (fromTable && inside == 0xFFFFu) {
-        ColourRowsFromTable(rows + r0, r1 - r0 + 1, bits + (y0 + r0) * stride + x0 * static_cast<qsizetype>(sizeof(QRgb)),
-                            stride, last - y0 - r0 + 1, table);
+        uchar* at = bits + (y0 + r0) * stride + x0 * static_cast<qsizetype>(sizeof(QRgb));
+        if (maxMark_ <= 8) {
+          ColourRowsFromTable<true>(rows + r0, r1 - r0 + 1, at, stride, last - y0 - r0 + 1, table);
+        } else {
+          ColourRowsFromTable<false>(rows + r0, r1 - r0 + 1, at, stride, last - y0 - r0 + 1, table);
+        }
         continue;
       }
 #endif

@@ -73,7 +73,12 @@ class CurveRaster {
   // The pieces and strokes over columns x0 .. x0 + 15 into the block's marks; the rows
   // they marked, or none (first > second).
   std::pair<int, int> MarkBlock(int x0, std::vector<std::size_t>& cursors);
+  // The same, built for processors with wide vectors.
+  std::pair<int, int> MarkBlockWide(int x0, std::vector<std::size_t>& cursors);
+  template <bool kWide>
+  std::pair<int, int> MarkBlockWith(int x0, std::vector<std::size_t>& cursors);
   // Rows top .. bottom of the block's column k as `mark`.
+  template <bool kWide>
   void MarkRun(int k, int top, int bottom, std::uint8_t mark);
 
   QRect plot_;
