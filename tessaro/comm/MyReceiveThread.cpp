@@ -49,6 +49,11 @@ std::unique_lock<std::mutex> CMyReceiveThread::ExcludePasses() {
   return std::unique_lock<std::mutex>(passLock_);
 }
 
+std::unique_lock<std::mutex> CMyReceiveThread::HoldPasses() {
+  if (IsCurrentThread()) return {};
+  return std::unique_lock<std::mutex>(passLock_);
+}
+
 void CMyReceiveThread::StopBeforeDestruction() {
   if (!HasThread() || IsCurrentThread()) return;
   MyFinalize();

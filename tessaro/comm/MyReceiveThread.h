@@ -24,6 +24,10 @@ namespace tessaro {
 
 class CMyReceiveThread : public CMyUIThread {
  public:
+  // For a controller that rewrites what passes store into (the live channel list): waits
+  // for the pass under way and keeps the next one out while the returned lock is held. A
+  // pass waiting for the GUI thread has let go, and goes on afterwards with what it held.
+  std::unique_lock<std::mutex> HoldPasses();
   CMyReceiveThread() = default;
 
   // The loop: leaves when the run flag is found clear; while the active flag is clear it

@@ -223,6 +223,9 @@ int CTessaroApp::SetCurrentExperiment(const int* channelOrder, int kind, int rem
   if (buffer_ == nullptr || buffer_->LiveData == nullptr || buffer_->ExperimentStore == nullptr) return -1;
   LibraryBuffer& b = *buffer_;
   LiveData& live = *b.LiveData;
+  // The receive threads store samples through the list: none of their passes sees it
+  // half built (a transfer from the logger memory goes on while its sensors are taken in).
+  const auto held = HoldReceivePasses();
 
   // The GPS channels come and go on top of the list as it is; only GPS channels are
   // taken away, and a channel already in the list is not added again.

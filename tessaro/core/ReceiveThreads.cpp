@@ -76,6 +76,14 @@ void CTessaroApp::SetParentWnd(QWidget* owner) {
   }
 }
 
+std::vector<std::unique_lock<std::mutex>> CTessaroApp::HoldReceivePasses() const {
+  std::vector<std::unique_lock<std::mutex>> held;
+  for (const auto& entry : receiveThreads_) {
+    if (auto* receiver = dynamic_cast<CMyReceiveThread*>(entry->Thread)) held.push_back(receiver->HoldPasses());
+  }
+  return held;
+}
+
 ModelessWindow* CTessaroApp::ModelessWindowOf(int kind) const {
   if (kind < 0 || static_cast<std::size_t>(kind) >= modelessWindows_.size()) return nullptr;
   ModelessWindow* window = modelessWindows_[static_cast<std::size_t>(kind)]->Window.get();

@@ -188,6 +188,8 @@ class CTessaroApp {
   CMyReceiveCom* ComThread() const;
   CMyReceiveUSB* UsbThread() const;
   CMyReceiveGPS* GpsThread() const;
+  // Every receive thread's passes held off while the returned locks live.
+  std::vector<std::unique_lock<std::mutex>> HoldReceivePasses() const;
 
   // Opening and closing devices by kind. An open reports 1 only when the device opened.
   int OpenDevice(int kind, int slot, int port, int baud, QString text1, int int1, QString text2, QString text3,
