@@ -57,6 +57,16 @@ qsizetype DrainMatching(SerialPortEngine& engine, const QByteArray& sent) {
   return matched;
 }
 
+// An engine of the given options on a fake line of its own.
+struct OpenLine {
+  explicit OpenLine(SerialPortEngine::Options options) : Engine(options) {}
+  bool Open() { return Line.IsValid() && Engine.Open(Line.PortNumber(), 115200, 8, 0, 0); }
+
+  testsupport::FakeSerialRoots Roots;
+  testsupport::FakeSerialPort Line{Roots, testsupport::FakeTtyKind::Cp210x()};
+  SerialPortEngine Engine;
+};
+
 // A reader that lags while megabytes arrive gets every byte in order, and once it has
 // taken them the queue they waited in no longer holds the process's memory.
 TEST(SerialPortEngine, ALaggingReaderGetsEveryByteAndTheQueueGivesItsMemoryBack) {
@@ -72,11 +82,10 @@ TEST(SerialPortEngine, ALaggingReaderGetsEveryByteAndTheQueueGivesItsMemoryBack)
   for (int i = 0; i < kBytes; ++i) sent[i] = static_cast<char>(i * 31 + i / 4093);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::FakeSerialRoots roots;
-    testsupport::FakeSerialPort line(roots, testsupport::FakeTtyKind::Cp210x());
-    ASSERT_TRUE(line.IsValid());
-    SerialPortEngine engine(c.options);
-    ASSERT_TRUE(engine.Open(line.PortNumber(), 115200, 8, 0, 0));
+    OpenLine opened(c.options);
+    ASSERT_TRUE(opened.Open());
+    testsupport::FakeSerialPort& line = opened.Line;
+    SerialPortEngine& engine = opened.Engine;
     // Nothing is taken while the bytes arrive: the line's buffer is far smaller, so
     // nearly all of them wait in the queue once the write is done.
     ASSERT_TRUE(line.Write(sent, 20s));
@@ -102,11 +111,10 @@ TEST(SerialPortEngine, OptionsDecideChunkingAndWhetherCloseKeepsTheQueue) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::FakeSerialRoots roots;
-    testsupport::FakeSerialPort line(roots, testsupport::FakeTtyKind::Cp210x());
-    ASSERT_TRUE(line.IsValid());
-    SerialPortEngine engine(c.options);
-    ASSERT_TRUE(engine.Open(line.PortNumber(), 115200, 8, 0, 0));
+    OpenLine opened(c.options);
+    ASSERT_TRUE(opened.Open());
+    testsupport::FakeSerialPort& line = opened.Line;
+    SerialPortEngine& engine = opened.Engine;
     EXPECT_FALSE(engine.Open(line.PortNumber(), 115200, 8, 0, 0));
 
     QByteArray sent;

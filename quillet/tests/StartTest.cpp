@@ -24,6 +24,16 @@ namespace {
 
 using Calls = QStringList;
 
+// The calls a load of "a.vxk" logs: the file dialog, the store set aside, the file loaded,
+// the store brought back.
+struct LoadStepCalls {
+  QString Open, Aside, Load, Restore;
+};
+LoadStepCalls LoadSteps() {
+  return {QStringLiteral("open *.vxk"), QStringLiteral("File 0 experiments.vxk 1 2"), QStringLiteral("File 0 a.vxk 0 2"),
+          QStringLiteral("File 0 experiments.vxk 0 2")};
+}
+
 // The library as far as these commands reach it. Files are named by their base name; the
 // store set aside before a load is "experiments.vxk".
 class RunExports : public NullExports {
@@ -366,10 +376,7 @@ TEST_F(StartTest, LoadSetsTheStoreAsideAndRestoresItOnFailure) {
     int experimentsAfter;
     Calls calls;
   };
-  const QString open = QStringLiteral("open *.vxk");
-  const QString aside = QStringLiteral("File 0 experiments.vxk 1 2");
-  const QString load = QStringLiteral("File 0 a.vxk 0 2");
-  const QString restore = QStringLiteral("File 0 experiments.vxk 0 2");
+  const auto [open, aside, load, restore] = LoadSteps();
   const QString failed = QStringLiteral("box Veltrin Quillet: Logger file loading is failed!!! busy=0");
   const Case cases[] = {
       {"cancelled", 1, nullptr, 1, 1, 0, 1, {open}},
@@ -534,10 +541,7 @@ TEST_F(StartTest, ALoadInLoggerMemoryModeLeavesTheLiveSamplesBehind) {
     Calls calls;
     int liveAfter, memoryModeAfter;
   };
-  const QString open = QStringLiteral("open *.vxk");
-  const QString aside = QStringLiteral("File 0 experiments.vxk 1 2");
-  const QString load = QStringLiteral("File 0 a.vxk 0 2");
-  const QString restore = QStringLiteral("File 0 experiments.vxk 0 2");
+  const auto [open, aside, load, restore] = LoadSteps();
   const QString failed = QStringLiteral("box Veltrin Quillet: Logger file loading is failed!!! busy=1");
   const QString stop = QStringLiteral("StopMemoryData 1 0 0");
   const Case cases[] = {
