@@ -44,8 +44,6 @@ constexpr int kListFontPixels = 19;
 constexpr int kListItemHeight = 23;
 const QColor kYellow(255, 255, 0);
 
-const QByteArray kListPath = QByteArrayLiteral("./pub/CD/ApplicationVersion.txt");
-
 QFont Tahoma(int pixels) {
   QFont font(QStringLiteral("Tahoma"));
   font.setStyleHint(QFont::SansSerif);
@@ -108,41 +106,19 @@ bool TForm1::OnInitDialog() {
 CListBox* TForm1::ListBox1() const { return GetDlgItem<CListBox>(IDC_LISTBOX1); }
 CEdit* TForm1::Memo1() const { return GetDlgItem<CEdit>(IDC_MEMO1); }
 
-int TForm1::FormCreate() {
-  const Registry registry(options_.registryPath);
-  const MessageTexts texts = LoadMessageTexts(registry, options_.languageId);
-  SetWindowText(texts.caption);
-  Memo1()->SetWindowText(texts.memo);
-  completionText_ = texts.completion;
+int TForm1::FormCreate() { return FormCreate(CheckForUpdates(options_)); }
 
-  // No server configured: nothing is checked.
-  server_ = LoadServerSettings(registry);
-  if (!server_) return 0;
-
-  // The list is read in memory: nothing is written to, read from or removed in the working folder.
-  QByteArray list;
-  const FtpClient client({server_->host, server_->port, QStringLiteral("Anonymous"), server_->password},
-                         options_.timeouts);
-  const FtpResult fetched = client.Retrieve(
-      kListPath,
-      [&list](const char* data, std::size_t size) {
-        list.append(data, static_cast<qsizetype>(size));
-        return true;
-      },
-      kMaxListBytes);
-  if (fetched.outcome == FtpOutcome::ConnectFailed) return 0;
-  if (fetched.outcome == FtpOutcome::TransferFailed) {
-    ShowError(QStringLiteral("The version list could not be downloaded: %1.").arg(fetched.message));
+int TForm1::FormCreate(const StartupFindings& found) {
+  SetWindowText(found.texts.caption);
+  Memo1()->SetWindowText(found.texts.memo);
+  completionText_ = found.texts.completion;
+  server_ = found.server;
+  if (found.error) {
+    ShowError(*found.error);
     return 1;
   }
-
-  const VersionListResult read = ReadVersionList(list, InstalledRecordsOf(registry));
-  if (read.error) {
-    ShowError(read.error->text);
-    return 1;
-  }
-  if (read.offers.empty()) return 0;
-  for (const Offer& offer : read.offers) {
+  if (found.offers.empty()) return 0;
+  for (const Offer& offer : found.offers) {
     ListBox1()->AddString(offer.entry);
     remoteFiles_.append(QString::fromUtf8(offer.remotePath));
   }

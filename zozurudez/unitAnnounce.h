@@ -10,6 +10,7 @@
 #include "platform/windows/Dialog.h"
 #include "zozurudez/AnnouncerSettings.h"
 #include "zozurudez/FtpClient.h"
+#include "zozurudez/StartupCheck.h"
 
 namespace platform {
 class CEdit;
@@ -27,11 +28,7 @@ class TForm1 : public platform::CDialog {
   };
   static const platform::DialogTemplate kTemplate;
 
-  struct Options {
-    QString registryPath = platform::Registry::DefaultPath();
-    int languageId = SystemLanguageId();
-    FtpTimeouts timeouts = {};
-  };
+  using Options = StartupOptions;
 
   TForm1();
   explicit TForm1(Options options);
@@ -42,6 +39,8 @@ class TForm1 : public platform::CDialog {
   // exit status (0: nothing to offer or no server; 1: the list was bad or failed to arrive,
   // after its message box).
   int FormCreate();
+  // The same, from what the check already found.
+  int FormCreate(const StartupFindings& found);
   // The download of the selected entry's setup program.
   void ListBox1DblClick();
 

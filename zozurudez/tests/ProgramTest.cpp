@@ -1,4 +1,5 @@
-// The built program: without a server it ends at once, silently and with status 0.
+// The built program: without a server, or with one it cannot reach, it ends at once,
+// silently and with status 0, without a display.
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -21,7 +22,11 @@ ProgramRun RunProgram(const QString& registryPath, const QString& workFolder) {
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("VELTRIN_REGISTRY", registryPath);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  // A window would need the display, which this one refuses: with nothing to show the
+  // program must never ask for it.
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
   program.setProcessEnvironment(env);
   program.setWorkingDirectory(workFolder);
   program.setProcessChannelMode(QProcess::MergedChannels);
@@ -38,7 +43,7 @@ ProgramRun RunProgram(const QString& registryPath, const QString& workFolder) {
   return run;
 }
 
-TEST(AnnouncerProgram, EndsAtOnceWithoutAServer) {
+TEST(AnnouncerProgram, EndsAtOnceWithoutAServerAndWithoutTheDisplay) {
   QTemporaryDir dir;
   platform::Registry registry(dir.filePath("registry.ini"));
   registry.WriteString(zozurudez::kInstalledVersionsKey, "Quillet", "3.0|0.9");
