@@ -1,21 +1,35 @@
 // The update announcer: started by the logger, it lists the products that have a newer
 // version on the update server and downloads a chosen setup program.
-#include <QApplication>
+//
+// The logger starts it at each of its own starts, and most have no server to ask (none is
+// built in): those end here, having loaded only the core library, and so cost the
+// logger's start next to nothing. The network and the window are loaded only to ask one.
+#include <QFileInfo>
+#include <QLibrary>
 
-#include "zozurudez/StartupCheck.h"
-#include "zozurudez/unitAnnounce.h"
+#include <cstdio>
+
+#include "platform/Registry.h"
+#include "zozurudez/AnnouncerSettings.h"
+
+namespace {
+
+using Run = int (*)(int argc, char** argv);
+
+constexpr char kWindowModule[] = "libzozurudez_window.so";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  // The check comes before the application object: a start with nothing to show ends
-  // without connecting to the display, and so costs the logger's own start next to
-  // nothing.
-  const zozurudez::StartupFindings found = zozurudez::CheckForUpdates({});
-  if (found.NothingToShow()) return 0;
+  if (!zozurudez::LoadServerSettings(platform::Registry(platform::Registry::DefaultPath()))) return 0;
 
-  QApplication app(argc, argv);
-  zozurudez::TForm1 form;
-  const int status = form.FormCreate(found);
-  if (status >= 0) return status;
-  form.SetClosedHandler([] { QCoreApplication::quit(); });
-  return app.exec();
+  // From the program's own folder, never from a search path.
+  const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+  QLibrary module(folder + QLatin1Char('/') + QLatin1String(kWindowModule));
+  const auto run = module.load() ? reinterpret_cast<Run>(module.resolve("ZozurudezRun")) : nullptr;
+  if (run == nullptr) {
+    std::fprintf(stderr, "zozurudez: %s\n", qUtf8Printable(module.errorString()));
+    return 1;
+  }
+  return run(argc, argv);
 }
