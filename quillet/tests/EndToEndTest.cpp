@@ -169,9 +169,10 @@ TEST_F(EndToEndTest, EmulatedSamplesReachTheCurrentExperimentAndTheView) {
       ASSERT_EQ(e.SampleArrays[s][i].Value, static_cast<float>(SampleValue(s, i))) << "sensor " << s << " sample " << i;
     }
   }
-  // The frame's timer takes the worker's code 1 and refreshes the view.
-  ASSERT_TRUE(WaitFor([&] { return frame.LastEventCode == 1; }, 10s));
-  EXPECT_EQ(frame.View()->ViewInterval, 500);
+  // The frame's timer takes the worker's code 1 and refreshes the view with the run's
+  // interval. The device manager's code 3 for the run's end may be taken after it, so the
+  // last code taken is not waited for.
+  ASSERT_TRUE(WaitFor([&] { return frame.View()->ViewInterval == 500; }, 10s));
   EXPECT_EQ(frame.View()->WindowCount, kStop);
   // The view shows the two sensors' labels.
   frame.View()->Compose(QSize(799, 599));
