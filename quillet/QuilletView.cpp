@@ -28,6 +28,10 @@ constexpr int kIconSheet = 130;
 constexpr int kIconCell = 47;
 constexpr int kIconColumns = 11;
 constexpr int kIconRows = 13;
+// Threads beside the GUI thread that take a share of a paint's curves: the columns of
+// eight curves read the records at the memory's pace, which a few processors together
+// reach and one does not.
+constexpr int kExperimentHelpers = 3;
 
 // The sprite parts in drawing order.
 enum class Shown { kAlways, kGraphMode, kEntrySet, kSensorIcon };
@@ -472,6 +476,59 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
   QImage* direct = Curves == CurveDrawing::kEnvelope ? DirectImage(painter) : nullptr;
   QRgb colours[256] = {};
   if (direct != nullptr) raster_.Begin(plot, direct->size());
+  // Each curve's columns first, those with work on them shared out among the helper
+  // threads, which have ended before any curve is drawn: they read the samples below the
+  // counts read here, and each curve's summary is extended by one thread alone.
+  struct Job {
+    const tessaro::SampleRecord* Samples = nullptr;
+    std::int64_t First = 0, Last = 0;
+    SampleSummary* Summary = nullptr;
+    CurveColumns* Columns = nullptr;
+    const std::vector<CurveColumns::Column>* Result = nullptr;
+  };
+  std::vector<Job> jobs(static_cast<std::size_t>(std::max(0, sensors)));
+  std::vector<CurveColumns> unkept(static_cast<std::size_t>(std::max<std::ptrdiff_t>(
+      0, static_cast<std::ptrdiff_t>(sensors) - static_cast<std::ptrdiff_t>(columns_.size()))));
+  std::vector<Job*> busyJobs;
+  for (int j = 0; j < sensors && Curves != CurveDrawing::kEverySegment; ++j) {
+    const tessaro::ExperimentSensor* s = e.Sensors[static_cast<std::size_t>(j)];
+    const tessaro::SampleRecord* samples = e.SampleArrays[static_cast<std::size_t>(j)];
+    if (s == nullptr || samples == nullptr) continue;
+    const int sensorCount = platform::LoadAcquire(const_cast<std::int32_t&>(s->DataCount));
+    // Only samples below the array's length and the published count are read.
+    const std::int64_t last =
+        std::min<std::int64_t>(std::max(0, (replay ? experimentCount : sensorCount) - 1), tessaro::kSampleArrayLength - 1);
+    const std::int64_t first = std::max<std::int64_t>(0, start);
+    const std::int64_t end = std::min(start + count - 1, last - 1);  // last segment's first sample
+    if (first > end) continue;
+    Job& job = jobs[static_cast<std::size_t>(j)];
+    job.Samples = samples;
+    job.First = first;
+    job.Last = end + 1;
+    // The summary as it stands (started again when the store changed), which the columns
+    // extend as far as they use its blocks: a window of short runs needs none.
+    job.Summary = global_.Summaries.For(e, j, 0);
+    job.Columns = static_cast<std::size_t>(j) < columns_.size()
+                      ? &columns_[static_cast<std::size_t>(j)]
+                      : &unkept[static_cast<std::size_t>(j) - columns_.size()];
+    if (job.Columns->Current(start, left, step, first, job.Last, samples, job.Summary)) {
+      job.Result = &job.Columns->Update(start, left, step, first, job.Last, samples, job.Summary);
+    } else {
+      busyJobs.push_back(&job);
+    }
+  }
+  if (busyJobs.size() > 1 && workers_ == nullptr) {
+    workers_ = std::make_unique<CurveWorkers>(CurveWorkers::HelpersFor(kExperimentHelpers));
+  }
+  auto work = [&](int i) {
+    Job& job = *busyJobs[static_cast<std::size_t>(i)];
+    job.Result = &job.Columns->Update(start, left, step, job.First, job.Last, job.Samples, job.Summary);
+  };
+  if (busyJobs.size() > 1) {
+    workers_->Run(static_cast<int>(busyJobs.size()), work);
+  } else if (!busyJobs.empty()) {
+    work(0);
+  }
   for (int j = 0; j < sensors; ++j) {
     const tessaro::ExperimentSensor* s = e.Sensors[static_cast<std::size_t>(j)];
     const tessaro::SampleRecord* samples = e.SampleArrays[static_cast<std::size_t>(j)];
@@ -504,12 +561,7 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
     // whose pixels then hold all of its own.
     spans.clear();
     lines.clear();
-    CurveColumns unkept;
-    CurveColumns& kept = static_cast<std::size_t>(j) < columns_.size() ? columns_[static_cast<std::size_t>(j)] : unkept;
-    // The summary as it stands (started again when the store changed), which the columns
-    // extend as far as they use its blocks: a window of short runs needs none.
-    SampleSummary* summary = global_.Summaries.For(e, j, 0);
-    const auto& columns = kept.Update(start, left, step, first, end + 1, samples, summary);
+    const auto& columns = *jobs[static_cast<std::size_t>(j)].Result;
     // On a 32-bit image the spans are marked as they are found, one run along the plot, and
     // the segments after them; otherwise the painter fills and strokes them.
     const auto mark = static_cast<std::uint8_t>(j + 1);

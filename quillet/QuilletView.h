@@ -11,10 +11,12 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 #include "platform/windows/Wnd.h"
 #include "quillet/CurveColumns.h"
 #include "quillet/CurveRaster.h"
+#include "quillet/CurveWorkers.h"
 #include "tessaro/Records.h"
 
 namespace quillet {
@@ -199,6 +201,8 @@ class CQuilletView : public platform::CWnd {
   QSize composedSize_;
   CurveRaster raster_;
   std::array<CurveColumns, tessaro::kExperimentArrayCount> columns_;
+  // Started at the first paint with two curves' columns to work out.
+  std::unique_ptr<CurveWorkers> workers_;
   int shownCursor_ = -1;
 };
 
