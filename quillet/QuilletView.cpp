@@ -422,8 +422,7 @@ void CQuilletView::DrawGraph(QPainter& painter, const QRect& data) {
       painter.setPen(FromColorRef(s->Colour));
       const double high = platform::LoadRelaxed(s->RangeMax);
       const double value = high - (high - platform::LoadRelaxed(s->RangeMin)) / 5.0 * i;
-      painter.drawText(label, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
-                       QString::asprintf(DecimalsFormat(s->Decimals), value));
+      valueLabels_.Draw(painter, label, QString::asprintf(DecimalsFormat(s->Decimals), value));
       label.translate(0, label.height());
       painter.setPen(Qt::black);
     }

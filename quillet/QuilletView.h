@@ -17,6 +17,7 @@
 #include "quillet/CurveColumns.h"
 #include "quillet/CurveRaster.h"
 #include "quillet/CurveWorkers.h"
+#include "quillet/ValueLabels.h"
 #include "tessaro/Records.h"
 
 namespace quillet {
@@ -201,6 +202,7 @@ class CQuilletView : public platform::CWnd {
   QSize composedSize_;
   CurveRaster raster_;
   std::array<CurveColumns, tessaro::kExperimentArrayCount> columns_;
+  ValueLabels valueLabels_;
   // Started at the first paint with two curves' columns to work out.
   std::unique_ptr<CurveWorkers> workers_;
   int shownCursor_ = -1;
