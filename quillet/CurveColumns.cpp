@@ -55,13 +55,6 @@ __attribute__((target("avx2"))) void ScanRuns(CurveColumns::Column* c, CurveColu
 
 }  // namespace
 
-bool CurveColumns::Current(std::int64_t start, double left, double step, std::int64_t first, std::int64_t last,
-                           const tessaro::SampleRecord* samples, const SampleSummary* summary) const {
-  const unsigned stamp = summary != nullptr ? summary->Stamp() : 0;
-  return start == start_ && left == left_ && step == step_ && first == first_ && samples == samples_ &&
-         summary == summary_ && stamp == stamp_ && last == last_;
-}
-
 const std::vector<CurveColumns::Column>& CurveColumns::Update(std::int64_t start, double left, double step,
                                                               std::int64_t first, std::int64_t last,
                                                               const tessaro::SampleRecord* samples,

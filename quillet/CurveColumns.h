@@ -28,9 +28,6 @@ class CurveColumns {
   const std::vector<Column>& Update(std::int64_t start, double left, double step, std::int64_t first,
                                     std::int64_t last, const tessaro::SampleRecord* samples,
                                     SampleSummary* summary);
-  // Whether Update with these would work out at most the last column again.
-  bool Current(std::int64_t start, double left, double step, std::int64_t first, std::int64_t last,
-               const tessaro::SampleRecord* samples, const SampleSummary* summary) const;
 
  private:
   std::int64_t start_ = 0, first_ = 0, last_ = -1;

@@ -467,29 +467,20 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
   const int sensors = std::min({e.SensorCount, static_cast<int>(e.Sensors.size()), static_cast<int>(e.SampleArrays.size())});
   const double left = plot.left();
   const double step = static_cast<double>(plot.right() - plot.left()) / static_cast<double>(count - 1);
-  std::vector<QRect> spans;
-  std::vector<QLine> lines;
-  // On a 32-bit image the curves are marked first, each sensor in its turn over those
-  // before it, and coloured into the image in one pass at the end: every pixel is written
-  // once however many curves cross it, along the rows.
-  QImage* direct = Curves == CurveDrawing::kEnvelope ? DirectImage(painter) : nullptr;
-  QRgb colours[256] = {};
-  if (direct != nullptr) raster_.Begin(plot, direct->size());
-  // Each curve's columns first, those with work on them shared out among the helper
-  // threads, which have ended before any curve is drawn: they read the samples below the
-  // counts read here, and each curve's summary is extended by one thread alone.
-  struct Job {
+  auto x = [&](std::int64_t n) { return static_cast<int>(left + step * static_cast<double>(n - start)); };
+  // Each curve's samples, counts and range read here, on the GUI thread.
+  struct Curve {
+    const tessaro::ExperimentSensor* Sensor = nullptr;
     const tessaro::SampleRecord* Samples = nullptr;
-    std::int64_t First = 0, Last = 0;
+    std::int64_t First = 0, End = 0;  // End: the last segment's first sample
+    CurveRows Rows{0.0f, 0.0f, QRect()};
     SampleSummary* Summary = nullptr;
     CurveColumns* Columns = nullptr;
-    const std::vector<CurveColumns::Column>* Result = nullptr;
   };
-  std::vector<Job> jobs(static_cast<std::size_t>(std::max(0, sensors)));
-  std::vector<CurveColumns> unkept(static_cast<std::size_t>(std::max<std::ptrdiff_t>(
-      0, static_cast<std::ptrdiff_t>(sensors) - static_cast<std::ptrdiff_t>(columns_.size()))));
-  std::vector<Job*> busyJobs;
-  for (int j = 0; j < sensors && Curves != CurveDrawing::kEverySegment; ++j) {
+  std::vector<Curve> curves;
+  curves.reserve(static_cast<std::size_t>(std::max(0, sensors)));
+  for (int j = 0; j < sensors; ++j) {
+    Curve& c = curves.emplace_back();
     const tessaro::ExperimentSensor* s = e.Sensors[static_cast<std::size_t>(j)];
     const tessaro::SampleRecord* samples = e.SampleArrays[static_cast<std::size_t>(j)];
     if (s == nullptr || samples == nullptr) continue;
@@ -497,81 +488,37 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
     // Only samples below the array's length and the published count are read.
     const std::int64_t last =
         std::min<std::int64_t>(std::max(0, (replay ? experimentCount : sensorCount) - 1), tessaro::kSampleArrayLength - 1);
-    const std::int64_t first = std::max<std::int64_t>(0, start);
-    const std::int64_t end = std::min(start + count - 1, last - 1);  // last segment's first sample
-    if (first > end) continue;
-    Job& job = jobs[static_cast<std::size_t>(j)];
-    job.Samples = samples;
-    job.First = first;
-    job.Last = end + 1;
+    c.First = std::max<std::int64_t>(0, start);
+    c.End = std::min(start + count - 1, last - 1);
+    if (c.First > c.End) continue;
+    c.Sensor = s;
+    c.Samples = samples;
+    c.Rows = CurveRows(platform::LoadRelaxed(s->RangeMin), platform::LoadRelaxed(s->RangeMax), plot);
+    if (Curves == CurveDrawing::kEverySegment) continue;
     // The summary as it stands (started again when the store changed), which the columns
     // extend as far as they use its blocks: a window of short runs needs none.
-    job.Summary = global_.Summaries.For(e, j, 0);
-    job.Columns = static_cast<std::size_t>(j) < columns_.size()
-                      ? &columns_[static_cast<std::size_t>(j)]
-                      : &unkept[static_cast<std::size_t>(j) - columns_.size()];
-    if (job.Columns->Current(start, left, step, first, job.Last, samples, job.Summary)) {
-      job.Result = &job.Columns->Update(start, left, step, first, job.Last, samples, job.Summary);
-    } else {
-      busyJobs.push_back(&job);
-    }
+    c.Summary = global_.Summaries.For(e, j, 0);
+    c.Columns = static_cast<std::size_t>(j) < columns_.size() ? &columns_[static_cast<std::size_t>(j)] : nullptr;
   }
-  if (busyJobs.size() > 1 && workers_ == nullptr) {
-    workers_ = std::make_unique<CurveWorkers>(CurveWorkers::HelpersFor(kExperimentHelpers));
-  }
-  auto work = [&](int i) {
-    Job& job = *busyJobs[static_cast<std::size_t>(i)];
-    job.Result = &job.Columns->Update(start, left, step, job.First, job.Last, job.Samples, job.Summary);
-  };
-  if (busyJobs.size() > 1) {
-    workers_->Run(static_cast<int>(busyJobs.size()), work);
-  } else if (!busyJobs.empty()) {
-    work(0);
-  }
-  for (int j = 0; j < sensors; ++j) {
-    const tessaro::ExperimentSensor* s = e.Sensors[static_cast<std::size_t>(j)];
-    const tessaro::SampleRecord* samples = e.SampleArrays[static_cast<std::size_t>(j)];
-    if (s == nullptr || samples == nullptr) continue;
-    const int sensorCount = platform::LoadAcquire(const_cast<std::int32_t&>(s->DataCount));
-    // Only samples below the array's length and the published count are read.
-    const std::int64_t last =
-        std::min<std::int64_t>(std::max(0, (replay ? experimentCount : sensorCount) - 1), tessaro::kSampleArrayLength - 1);
-    const std::int64_t first = std::max<std::int64_t>(0, start);
-    const std::int64_t end = std::min(start + count - 1, last - 1);  // last segment's first sample
-    if (first > end) continue;
-    auto x = [&](std::int64_t n) { return static_cast<int>(left + step * static_cast<double>(n - start)); };
-    const CurveRows rows(platform::LoadRelaxed(s->RangeMin), platform::LoadRelaxed(s->RangeMax), plot);
-    auto y = [&](float v) { return rows.Row(v); };
-    painter.setPen(QPen(FromColorRef(s->Colour), 2, Qt::SolidLine));
-    if (Curves == CurveDrawing::kEverySegment) {
-      for (std::int64_t n = first; n <= end; ++n) {
-        const float v0 = samples[n].Value;
-        const float v1 = samples[n + 1].Value;
-        if (std::isnan(v0) || std::isnan(v1)) continue;
-        painter.drawLine(QPoint(x(n), y(v0)), QPoint(x(n + 1), y(v1)));
-      }
-      continue;
-    }
-    // Column by column: the samples that fall on one pixel column chain into one vertical
-    // span from the least to the greatest y, filled as the rectangle a width-2 pen
-    // covers; its extent comes from the summary's blocks, and y is monotonic in the
-    // value, so the span's rows are those of the least and greatest value. A segment
-    // into the next column is drawn unless both its ends lie within both columns' spans,
-    // whose pixels then hold all of its own.
-    spans.clear();
-    lines.clear();
-    const auto& columns = *jobs[static_cast<std::size_t>(j)].Result;
-    // On a 32-bit image the spans are marked as they are found, one run along the plot, and
-    // the segments after them; otherwise the painter fills and strokes them.
-    const auto mark = static_cast<std::uint8_t>(j + 1);
-    auto fill = [&](int x, int top, int bottom) __attribute__((always_inline)) {
-      const QRect r(x - 1, top - 1, 2, bottom - top + 2);
-      if (direct != nullptr) {
-        raster_.Fill(r, mark);
-      } else {
-        spans.push_back(r);
-      }
-    };
+  if (shapes_.size() < curves.size()) shapes_.resize(curves.size());
+  // Column by column: the samples that fall on one pixel column chain into one vertical
+  // span from the least to the greatest y, filled as the rectangle a width-2 pen covers;
+  // its extent comes from the summary's blocks, and y is monotonic in the value, so the
+  // span's rows are those of the least and greatest value. A segment into the next column
+  // is drawn unless both its ends lie within both columns' spans, whose pixels then hold
+  // all of its own.
+  auto shape = [&](int j) {
+    const Curve& curve = curves[static_cast<std::size_t>(j)];
+    Shapes& out = shapes_[static_cast<std::size_t>(j)];
+    out.Spans.clear();
+    out.Lines.clear();
+    if (curve.Sensor == nullptr) return;
+    const tessaro::SampleRecord* samples = curve.Samples;
+    CurveColumns unkept;
+    CurveColumns& kept = curve.Columns != nullptr ? *curve.Columns : unkept;
+    const auto& columns = kept.Update(start, left, step, curve.First, curve.End + 1, samples, curve.Summary);
+    const CurveRows& rows = curve.Rows;
+    auto fill = [&](int x, int top, int bottom) { out.Spans.emplace_back(x - 1, top - 1, 2, bottom - top + 2); };
     struct Span {
       bool Whole = false;  // one span over all the column's samples
       int Top = 0, Bottom = 0;
@@ -602,7 +549,7 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
               open = false;
               continue;
             }
-            const int yk = y(v);
+            const int yk = rows.Row(v);
             if (!open) {
               open = true;
               runStart = k;
@@ -618,7 +565,7 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
         const bool covered = from.Whole && here.Whole && c.X == crossing.x1() + 1 &&
                              std::max(from.Top, here.Top) <= std::min(crossing.y1(), crossing.y2()) &&
                              std::max(crossing.y1(), crossing.y2()) <= std::min(from.Bottom, here.Bottom);
-        if (!covered) lines.push_back(crossing);
+        if (!covered) out.Lines.push_back(crossing);
         pending = false;
       }
       if (i + 1 < columns.size() && !std::isnan(c.LastValue) && !std::isnan(c.NextValue)) {
@@ -627,14 +574,53 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
         pending = true;
       }
     }
-    if (pending) lines.push_back(crossing);
-    if (direct == nullptr) {
-      for (const QRect& r : spans) painter.fillRect(r & plot, FromColorRef(s->Colour));
-      if (!lines.empty()) painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    if (pending) out.Lines.push_back(crossing);
+  };
+  if (Curves == CurveDrawing::kEnvelope) {
+    // The curves' shapes shared out among the helper threads, which have all ended before
+    // anything is drawn: they read the samples below the counts read above, and each
+    // curve's columns and summary are worked on by one thread alone.
+    if (sensors > 1 && workers_ == nullptr) {
+      workers_ = std::make_unique<CurveWorkers>(CurveWorkers::HelpersFor(kExperimentHelpers));
+    }
+    if (workers_ != nullptr) {
+      workers_->Run(sensors, shape);
+    } else {
+      for (int j = 0; j < sensors; ++j) shape(j);
+    }
+  }
+  // On a 32-bit image the curves are marked, each sensor in its turn over those before it
+  // (its spans, then its segments), and coloured into the image in one pass at the end:
+  // every pixel is written once however many curves cross it, along the rows.
+  QImage* direct = Curves == CurveDrawing::kEnvelope ? DirectImage(painter) : nullptr;
+  QRgb colours[256] = {};
+  if (direct != nullptr) raster_.Begin(plot, direct->size());
+  for (int j = 0; j < sensors; ++j) {
+    const Curve& curve = curves[static_cast<std::size_t>(j)];
+    const tessaro::ExperimentSensor* s = curve.Sensor;
+    if (s == nullptr) continue;
+    if (Curves == CurveDrawing::kEverySegment) {
+      painter.setPen(QPen(FromColorRef(s->Colour), 2, Qt::SolidLine));
+      const tessaro::SampleRecord* samples = curve.Samples;
+      for (std::int64_t n = curve.First; n <= curve.End; ++n) {
+        const float v0 = samples[n].Value;
+        const float v1 = samples[n + 1].Value;
+        if (std::isnan(v0) || std::isnan(v1)) continue;
+        painter.drawLine(QPoint(x(n), curve.Rows.Row(v0)), QPoint(x(n + 1), curve.Rows.Row(v1)));
+      }
       continue;
     }
+    const Shapes& shapes = shapes_[static_cast<std::size_t>(j)];
+    if (direct == nullptr) {
+      painter.setPen(QPen(FromColorRef(s->Colour), 2, Qt::SolidLine));
+      for (const QRect& r : shapes.Spans) painter.fillRect(r & plot, FromColorRef(s->Colour));
+      if (!shapes.Lines.empty()) painter.drawLines(shapes.Lines.data(), static_cast<int>(shapes.Lines.size()));
+      continue;
+    }
+    const auto mark = static_cast<std::uint8_t>(j + 1);
+    for (const QRect& r : shapes.Spans) raster_.Fill(r, mark);
     colours[mark] = FromColorRef(s->Colour).rgba();
-    for (const QLine& l : lines) raster_.Line(l, mark);
+    for (const QLine& l : shapes.Lines) raster_.Line(l, mark);
   }
   if (direct != nullptr) raster_.Paint(*direct, colours);
   if (busy) global_.Summaries.StoreChanged();

@@ -6,12 +6,14 @@
 // when a paint covers all of it, else by Compose into an image copied in one block.
 #include <QColor>
 #include <QImage>
+#include <QLine>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "platform/windows/Wnd.h"
 #include "quillet/CurveColumns.h"
@@ -203,7 +205,13 @@ class CQuilletView : public platform::CWnd {
   CurveRaster raster_;
   std::array<CurveColumns, tessaro::kExperimentArrayCount> columns_;
   ValueLabels valueLabels_;
-  // Started at the first paint with two curves' columns to work out.
+  // Each curve's spans and segments of the last paint, kept for their memory.
+  struct Shapes {
+    std::vector<QRect> Spans;
+    std::vector<QLine> Lines;
+  };
+  std::vector<Shapes> shapes_;
+  // Started at the first paint of two curves or more.
   std::unique_ptr<CurveWorkers> workers_;
   int shownCursor_ = -1;
 };

@@ -137,12 +137,7 @@ TEST(CurveColumnsTest, ColumnsEqualThePlainDefinition) {
       quillet::SampleSummary summary;
       quillet::SampleSummary* s = summarised ? &summary : nullptr;
       CurveColumns fresh;
-      EXPECT_FALSE(fresh.Current(w.start, w.left, w.step, w.first, w.last, samples.get(), s));
       ExpectSameColumns(fresh.Update(w.start, w.left, w.step, w.first, w.last, samples.get(), s), w, samples.get());
-      // Kept as they are for the same window, worked out again for another.
-      EXPECT_TRUE(fresh.Current(w.start, w.left, w.step, w.first, w.last, samples.get(), s));
-      EXPECT_FALSE(fresh.Current(w.start - 1, w.left, w.step, w.first, w.last, samples.get(), s));
-      EXPECT_FALSE(fresh.Current(w.start, w.left, w.step, w.first, w.last + 1, samples.get(), s));
       // Grown: the columns of a shorter count kept, the rest worked out.
       CurveColumns grown;
       Window shorter = w;
