@@ -28,20 +28,21 @@ int CurveWorkers::HelpersFor(int most) {
 
 int CurveWorkers::Claim() { return next_ < count_ ? next_++ : -1; }
 
-void CurveWorkers::Run(int count, const std::function<void(int)>& task) {
-  if (threads_.empty() || count <= 1) {
-    for (int i = 0; i < count; ++i) task(i);
-    return;
+void CurveWorkers::Start(int count, const std::function<void(int)>& task) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++batch_;
+    task_ = &task;
+    count_ = count;
+    next_ = ended_ = 0;
   }
+  if (!threads_.empty() && count > 0) wake_.notify_all();
+}
+
+void CurveWorkers::Finish() {
   std::unique_lock<std::mutex> lock(mutex_);
-  ++batch_;
-  task_ = &task;
-  count_ = count;
-  next_ = ended_ = 0;
-  lock.unlock();
-  wake_.notify_all();
-  lock.lock();
   for (int i; (i = Claim()) >= 0;) {
+    const std::function<void(int)>& task = *task_;
     lock.unlock();
     task(i);
     lock.lock();
@@ -49,7 +50,7 @@ void CurveWorkers::Run(int count, const std::function<void(int)>& task) {
   }
   finished_.wait(lock, [&] { return ended_ == count_; });
   task_ = nullptr;
-  count_ = 0;
+  count_ = next_ = ended_ = 0;
 }
 
 void CurveWorkers::Serve() {

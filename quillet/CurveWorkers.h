@@ -2,7 +2,7 @@
 // A few threads that take a share of one paint's curves, each curve's columns worked out
 // by one thread: started once, asleep on a condition variable between paints. The thread
 // that runs a batch takes tasks too and returns only when every task of it has ended, so
-// the tasks read what that thread may read at that point, no later.
+// the tasks read what that thread may read until then, no later.
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -27,7 +27,15 @@ class CurveWorkers {
   int Helpers() const { return static_cast<int>(threads_.size()); }
   // task(0) .. task(count - 1), each once, on this thread and the helpers; returns when all
   // have ended.
-  void Run(int count, const std::function<void(int)>& task);
+  void Run(int count, const std::function<void(int)>& task) {
+    Start(count, task);
+    Finish();
+  }
+  // The same in two steps: the helpers begin at once, this thread goes on with other work
+  // and then takes the tasks left in Finish, which returns when all have ended. `task`
+  // stays until then; every Start is followed by its Finish before the next.
+  void Start(int count, const std::function<void(int)>& task);
+  void Finish();
 
  private:
   void Serve();

@@ -76,6 +76,31 @@ TEST(CurveWorkersTest, RunWaitsForTheTasksOfTheHelpers) {
   }
 }
 
+TEST(CurveWorkersTest, StartedTasksRunWhileTheCallerWorksOnAndHaveEndedAfterFinish) {
+  for (int helpers : {0, 3}) {
+    SCOPED_TRACE(testing::Message() << helpers << " helpers");
+    CurveWorkers workers(helpers);
+    for (int round = 0; round < 20; ++round) {
+      std::atomic<int> ran{0};
+      std::vector<int> values(8, 0);
+      const std::function<void(int)> task = [&](int i) {
+        values[static_cast<std::size_t>(i)] = i + 1;
+        ran.fetch_add(1);
+      };
+      workers.Start(8, task);
+      // With helpers they take tasks before Finish; without, nothing runs until then.
+      if (helpers > 0) {
+        ASSERT_TRUE(WaitFor([&] { return ran.load() > 0; }));
+      } else {
+        EXPECT_EQ(ran.load(), 0);
+      }
+      workers.Finish();
+      EXPECT_EQ(ran.load(), 8);
+      for (int i = 0; i < 8; ++i) EXPECT_EQ(values[static_cast<std::size_t>(i)], i + 1);
+    }
+  }
+}
+
 TEST(CurveWorkersTest, HelpersAreOneLessThanTheProcessorsAtMostTheLimit) {
   const int helpers = CurveWorkers::HelpersFor(3);
   EXPECT_GE(helpers, 0);
