@@ -51,9 +51,11 @@ TEST(CurveWorkersTest, EveryTaskRunsOnceAndHasEndedWhenRunReturns) {
 }
 
 TEST(CurveWorkersTest, RunWaitsForTheTasksOfTheHelpers) {
-  CurveWorkers workers(2);
+  // One helper, which holds its task until the caller's has ended: the caller takes the
+  // other.
+  CurveWorkers workers(1);
   for (int round = 0; round < 20; ++round) {
-    // The caller's task holds on until the other has started, so a helper has it; the
+    // The caller's task holds on until the other has started, so the helper has it; the
     // helper's ends only after the caller's has.
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> started{0};
