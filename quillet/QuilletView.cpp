@@ -28,6 +28,10 @@ constexpr int kIconSheet = 130;
 constexpr int kIconCell = 47;
 constexpr int kIconColumns = 11;
 constexpr int kIconRows = 13;
+// Threads beside the GUI thread that take a share of a paint's curves: the columns of
+// eight curves read the records at the memory's pace, which a few processors together
+// reach and one does not.
+constexpr int kExperimentHelpers = 3;
 
 // The sprite parts in drawing order.
 enum class Shown { kAlways, kGraphMode, kEntrySet, kSensorIcon };
@@ -151,6 +155,17 @@ void CQuilletView::ComposeInto(QImage& image) {
       ButtonState[26 + k] = present ? e->Sensors[k]->SensorId : 0;
     }
   }
+  // The curves' work begun on the helper threads while this thread draws the rest of the
+  // window; taken in where the graph draws them, and in any case before the paint ends.
+  if (DisplayMode == 0 && Curves == CurveDrawing::kEnvelope && WindowCount > 1) {
+    const QRect plot = PlotOf(DataArea(client));
+    const tessaro::Experiment* e = CurrentExperiment();
+    if (e != nullptr && std::min({e->SensorCount, static_cast<int>(e->Sensors.size()),
+                                  static_cast<int>(e->SampleArrays.size())}) > 0 &&
+        plot.width() > 1 && plot.height() > 1) {
+      StartCurves(plot, *e);
+    }
+  }
   DrawSkin(painter, client);
   const QSize c = client;
   DrawTextArial(painter, TitleCaption, ScaleRect({88, 75, 604, 111}, c), 32, 1, QColor(64, 64, 192));
@@ -164,6 +179,7 @@ void CQuilletView::ComposeInto(QImage& image) {
     case 3: DrawTable(painter, data); break;
     default: DrawGraph(painter, data); break;
   }
+  FinishCurves();
   SkinPictures::Instance().DropSheets();
 }
 
@@ -418,8 +434,7 @@ void CQuilletView::DrawGraph(QPainter& painter, const QRect& data) {
       painter.setPen(FromColorRef(s->Colour));
       const double high = platform::LoadRelaxed(s->RangeMax);
       const double value = high - (high - platform::LoadRelaxed(s->RangeMin)) / 5.0 * i;
-      painter.drawText(label, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
-                       QString::asprintf(DecimalsFormat(s->Decimals), value));
+      valueLabels_.Draw(painter, label, QString::asprintf(DecimalsFormat(s->Decimals), value));
       label.translate(0, label.height());
       painter.setPen(Qt::black);
     }
@@ -447,146 +462,193 @@ void CQuilletView::DrawGraph(QPainter& painter, const QRect& data) {
   painter.restore();
 }
 
-void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessaro::Experiment& e) {
-  const std::int64_t start = WindowStart;
-  const std::int64_t count = WindowCount;
-  if (count <= 1) return;
-  painter.save();
-  painter.setClipRect(plot);
-  painter.setRenderHint(QPainter::Antialiasing, false);
+void CQuilletView::StartCurves(const QRect& plot, const tessaro::Experiment& e) {
+  FinishCurves();
+  CurveWork& w = work_;
+  w.Experiment = &e;
+  w.Plot = plot;
+  w.Start = WindowStart;
+  w.Count = WindowCount;
+  w.Drawing = Curves;
   const tessaro::LibraryBuffer& b = global_.Buffer;
   const bool replay = platform::LoadAcquire(const_cast<std::int32_t&>(b.ReplayFlag)) == 1;
   const int experimentCount = platform::LoadAcquire(const_cast<std::int32_t&>(e.DataCount));
   // A paint inside a dialog that is rebuilding the store: the summaries are made again
   // now and at the first paint after.
-  const bool busy = platform::LoadAcquire(const_cast<std::int32_t&>(b.BusyFlag)) != 0;
-  if (busy) global_.Summaries.StoreChanged();
-  const int sensors = std::min({e.SensorCount, static_cast<int>(e.Sensors.size()), static_cast<int>(e.SampleArrays.size())});
-  const double left = plot.left();
-  const double step = static_cast<double>(plot.right() - plot.left()) / static_cast<double>(count - 1);
-  std::vector<QRect> spans;
-  std::vector<QLine> lines;
-  // On a 32-bit image the curves are marked first, each sensor in its turn over those
-  // before it, and coloured into the image in one pass at the end: every pixel is written
-  // once however many curves cross it, along the rows.
-  QImage* direct = Curves == CurveDrawing::kEnvelope ? DirectImage(painter) : nullptr;
-  QRgb colours[256] = {};
-  if (direct != nullptr) raster_.Begin(plot, direct->size());
-  for (int j = 0; j < sensors; ++j) {
+  w.Busy = platform::LoadAcquire(const_cast<std::int32_t&>(b.BusyFlag)) != 0;
+  if (w.Busy) global_.Summaries.StoreChanged();
+  w.Sensors = std::max(0, std::min({e.SensorCount, static_cast<int>(e.Sensors.size()), static_cast<int>(e.SampleArrays.size())}));
+  w.Left = plot.left();
+  w.Step = w.Count > 1 ? static_cast<double>(plot.right() - plot.left()) / static_cast<double>(w.Count - 1) : 0.0;
+  if (w.Curves.size() < static_cast<std::size_t>(w.Sensors)) w.Curves.resize(static_cast<std::size_t>(w.Sensors));
+  // Each curve's samples, counts and range read here, on the GUI thread.
+  for (int j = 0; j < w.Sensors; ++j) {
+    Curve& c = w.Curves[static_cast<std::size_t>(j)];
+    c.Sensor = nullptr;
+    c.Spans.clear();
+    c.Lines.clear();
     const tessaro::ExperimentSensor* s = e.Sensors[static_cast<std::size_t>(j)];
     const tessaro::SampleRecord* samples = e.SampleArrays[static_cast<std::size_t>(j)];
-    if (s == nullptr || samples == nullptr) continue;
+    if (s == nullptr || samples == nullptr || w.Count <= 1) continue;
     const int sensorCount = platform::LoadAcquire(const_cast<std::int32_t&>(s->DataCount));
     // Only samples below the array's length and the published count are read.
     const std::int64_t last =
         std::min<std::int64_t>(std::max(0, (replay ? experimentCount : sensorCount) - 1), tessaro::kSampleArrayLength - 1);
-    const std::int64_t first = std::max<std::int64_t>(0, start);
-    const std::int64_t end = std::min(start + count - 1, last - 1);  // last segment's first sample
-    if (first > end) continue;
-    auto x = [&](std::int64_t n) { return static_cast<int>(left + step * static_cast<double>(n - start)); };
-    const CurveRows rows(platform::LoadRelaxed(s->RangeMin), platform::LoadRelaxed(s->RangeMax), plot);
-    auto y = [&](float v) { return rows.Row(v); };
-    painter.setPen(QPen(FromColorRef(s->Colour), 2, Qt::SolidLine));
-    if (Curves == CurveDrawing::kEverySegment) {
-      for (std::int64_t n = first; n <= end; ++n) {
-        const float v0 = samples[n].Value;
-        const float v1 = samples[n + 1].Value;
-        if (std::isnan(v0) || std::isnan(v1)) continue;
-        painter.drawLine(QPoint(x(n), y(v0)), QPoint(x(n + 1), y(v1)));
-      }
-      continue;
-    }
-    // Column by column: the samples that fall on one pixel column chain into one vertical
-    // span from the least to the greatest y, filled as the rectangle a width-2 pen
-    // covers; its extent comes from the summary's blocks, and y is monotonic in the
-    // value, so the span's rows are those of the least and greatest value. A segment
-    // into the next column is drawn unless both its ends lie within both columns' spans,
-    // whose pixels then hold all of its own.
-    spans.clear();
-    lines.clear();
-    CurveColumns unkept;
-    CurveColumns& kept = static_cast<std::size_t>(j) < columns_.size() ? columns_[static_cast<std::size_t>(j)] : unkept;
+    c.First = std::max<std::int64_t>(0, w.Start);
+    c.End = std::min(w.Start + w.Count - 1, last - 1);
+    if (c.First > c.End) continue;
+    c.Sensor = s;
+    c.Samples = samples;
+    c.Rows = CurveRows(platform::LoadRelaxed(s->RangeMin), platform::LoadRelaxed(s->RangeMax), plot);
+    if (Curves == CurveDrawing::kEverySegment) continue;
     // The summary as it stands (started again when the store changed), which the columns
     // extend as far as they use its blocks: a window of short runs needs none.
-    SampleSummary* summary = global_.Summaries.For(e, j, 0);
-    const auto& columns = kept.Update(start, left, step, first, end + 1, samples, summary);
-    // On a 32-bit image the spans are marked as they are found, one run along the plot, and
-    // the segments after them; otherwise the painter fills and strokes them.
-    const auto mark = static_cast<std::uint8_t>(j + 1);
-    auto fill = [&](int x, int top, int bottom) __attribute__((always_inline)) {
-      const QRect r(x - 1, top - 1, 2, bottom - top + 2);
-      if (direct != nullptr) {
-        raster_.Fill(r, mark);
+    c.Summary = global_.Summaries.For(e, j, 0);
+    c.Columns = static_cast<std::size_t>(j) < columns_.size() ? &columns_[static_cast<std::size_t>(j)] : nullptr;
+  }
+  w.Started = true;
+  if (Curves != CurveDrawing::kEnvelope) return;
+  // The curves' shapes shared out among the helper threads, which have all ended before
+  // the paint goes on past FinishCurves: they read the samples below the counts read above,
+  // and each curve's columns and summary are worked on by one thread alone.
+  if (w.Sensors > 1 && workers_ == nullptr) {
+    workers_ = std::make_unique<CurveWorkers>(CurveWorkers::HelpersFor(kExperimentHelpers));
+  }
+  if (workers_ != nullptr) {
+    workers_->Start(w.Sensors, shapeCurve_);
+  } else {
+    for (int j = 0; j < w.Sensors; ++j) ShapeCurve(j);
+  }
+}
+
+void CQuilletView::FinishCurves() {
+  if (!work_.Started) return;
+  if (work_.Drawing == CurveDrawing::kEnvelope && workers_ != nullptr) workers_->Finish();
+  work_.Started = false;
+}
+
+void CQuilletView::ShapeCurve(int j) {
+  // Column by column: the samples that fall on one pixel column chain into one vertical
+  // span from the least to the greatest y, filled as the rectangle a width-2 pen covers;
+  // its extent comes from the summary's blocks, and y is monotonic in the value, so the
+  // span's rows are those of the least and greatest value. A segment into the next column
+  // is drawn unless both its ends lie within both columns' spans, whose pixels then hold
+  // all of its own.
+  Curve& curve = work_.Curves[static_cast<std::size_t>(j)];
+  if (curve.Sensor == nullptr) return;
+  const tessaro::SampleRecord* samples = curve.Samples;
+  CurveColumns unkept;
+  CurveColumns& kept = curve.Columns != nullptr ? *curve.Columns : unkept;
+  const auto& columns = kept.Update(work_.Start, work_.Left, work_.Step, curve.First, curve.End + 1, samples, curve.Summary);
+  const CurveRows& rows = curve.Rows;
+  auto fill = [&](int x, int top, int bottom) __attribute__((always_inline)) {
+    curve.Spans.emplace_back(x - 1, top - 1, 2, bottom - top + 2);
+  };
+  struct Span {
+    bool Whole = false;  // one span over all the column's samples
+    int Top = 0, Bottom = 0;
+  };
+  bool pending = false;
+  QLine crossing;
+  Span from;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const CurveColumns::Column& c = columns[i];
+    Span here;
+    // The rows of the column's least and greatest value, its last and the next column's
+    // first, in one go; those a column does not have are not used.
+    int r[4];
+    rows.Rows(c.Extent.Min, c.Extent.Max, c.LastValue, c.NextValue, r);
+    if (c.Last > c.First) {
+      if (!c.Extent.Gap) {
+        here = {true, std::min(r[0], r[1]), std::max(r[0], r[1])};
+        fill(c.X, here.Top, here.Bottom);
       } else {
-        spans.push_back(r);
-      }
-    };
-    struct Span {
-      bool Whole = false;  // one span over all the column's samples
-      int Top = 0, Bottom = 0;
-    };
-    bool pending = false;
-    QLine crossing;
-    Span from;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const CurveColumns::Column& c = columns[i];
-      Span here;
-      // The rows of the column's least and greatest value, its last and the next column's
-      // first, in one go; those a column does not have are not used.
-      int r[4];
-      rows.Rows(c.Extent.Min, c.Extent.Max, c.LastValue, c.NextValue, r);
-      if (c.Last > c.First) {
-        if (!c.Extent.Gap) {
-          here = {true, std::min(r[0], r[1]), std::max(r[0], r[1])};
-          fill(c.X, here.Top, here.Bottom);
-        } else {
-          // A NaN breaks the curve: each run of two or more samples between NaNs is a span.
-          bool open = false;
-          int low = 0, high = 0;
-          std::int64_t runStart = c.First;
-          for (std::int64_t k = c.First; k <= c.Last + 1; ++k) {
-            const float v = k <= c.Last ? samples[k].Value : std::numeric_limits<float>::quiet_NaN();
-            if (std::isnan(v)) {
-              if (open && k - runStart >= 2) fill(c.X, low, high);
-              open = false;
-              continue;
-            }
-            const int yk = y(v);
-            if (!open) {
-              open = true;
-              runStart = k;
-              low = high = yk;
-            } else {
-              low = std::min(low, yk);
-              high = std::max(high, yk);
-            }
+        // A NaN breaks the curve: each run of two or more samples between NaNs is a span.
+        bool open = false;
+        int low = 0, high = 0;
+        std::int64_t runStart = c.First;
+        for (std::int64_t k = c.First; k <= c.Last + 1; ++k) {
+          const float v = k <= c.Last ? samples[k].Value : std::numeric_limits<float>::quiet_NaN();
+          if (std::isnan(v)) {
+            if (open && k - runStart >= 2) fill(c.X, low, high);
+            open = false;
+            continue;
+          }
+          const int yk = rows.Row(v);
+          if (!open) {
+            open = true;
+            runStart = k;
+            low = high = yk;
+          } else {
+            low = std::min(low, yk);
+            high = std::max(high, yk);
           }
         }
       }
-      if (pending) {
-        const bool covered = from.Whole && here.Whole && c.X == crossing.x1() + 1 &&
-                             std::max(from.Top, here.Top) <= std::min(crossing.y1(), crossing.y2()) &&
-                             std::max(crossing.y1(), crossing.y2()) <= std::min(from.Bottom, here.Bottom);
-        if (!covered) lines.push_back(crossing);
-        pending = false;
-      }
-      if (i + 1 < columns.size() && !std::isnan(c.LastValue) && !std::isnan(c.NextValue)) {
-        crossing = QLine(c.X, r[2], columns[i + 1].X, r[3]);
-        from = here;
-        pending = true;
-      }
     }
-    if (pending) lines.push_back(crossing);
-    if (direct == nullptr) {
-      for (const QRect& r : spans) painter.fillRect(r & plot, FromColorRef(s->Colour));
-      if (!lines.empty()) painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    if (pending) {
+      const bool covered = from.Whole && here.Whole && c.X == crossing.x1() + 1 &&
+                           std::max(from.Top, here.Top) <= std::min(crossing.y1(), crossing.y2()) &&
+                           std::max(crossing.y1(), crossing.y2()) <= std::min(from.Bottom, here.Bottom);
+      if (!covered) curve.Lines.push_back(crossing);
+      pending = false;
+    }
+    if (i + 1 < columns.size() && !std::isnan(c.LastValue) && !std::isnan(c.NextValue)) {
+      crossing = QLine(c.X, r[2], columns[i + 1].X, r[3]);
+      from = here;
+      pending = true;
+    }
+  }
+  if (pending) curve.Lines.push_back(crossing);
+}
+
+void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessaro::Experiment& e) {
+  if (WindowCount <= 1) return;
+  // Begun by the paint before it drew the rest of the window, or now.
+  const CurveWork& w = work_;
+  if (!w.Started || w.Experiment != &e || w.Plot != plot || w.Start != WindowStart || w.Count != WindowCount ||
+      w.Drawing != Curves) {
+    StartCurves(plot, e);
+  }
+  FinishCurves();
+  painter.save();
+  painter.setClipRect(plot);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  auto x = [&](std::int64_t n) { return static_cast<int>(w.Left + w.Step * static_cast<double>(n - w.Start)); };
+  // On a 32-bit image the curves are marked, each sensor in its turn over those before it
+  // (its spans, then its segments), and coloured into the image in one pass at the end:
+  // every pixel is written once however many curves cross it, along the rows.
+  QImage* direct = Curves == CurveDrawing::kEnvelope ? DirectImage(painter) : nullptr;
+  QRgb colours[256] = {};
+  if (direct != nullptr) raster_.Begin(plot, direct->size());
+  for (int j = 0; j < w.Sensors; ++j) {
+    const Curve& curve = w.Curves[static_cast<std::size_t>(j)];
+    const tessaro::ExperimentSensor* s = curve.Sensor;
+    if (s == nullptr) continue;
+    if (Curves == CurveDrawing::kEverySegment) {
+      painter.setPen(QPen(FromColorRef(s->Colour), 2, Qt::SolidLine));
+      const tessaro::SampleRecord* samples = curve.Samples;
+      for (std::int64_t n = curve.First; n <= curve.End; ++n) {
+        const float v0 = samples[n].Value;
+        const float v1 = samples[n + 1].Value;
+        if (std::isnan(v0) || std::isnan(v1)) continue;
+        painter.drawLine(QPoint(x(n), curve.Rows.Row(v0)), QPoint(x(n + 1), curve.Rows.Row(v1)));
+      }
       continue;
     }
+    if (direct == nullptr) {
+      painter.setPen(QPen(FromColorRef(s->Colour), 2, Qt::SolidLine));
+      for (const QRect& r : curve.Spans) painter.fillRect(r & plot, FromColorRef(s->Colour));
+      if (!curve.Lines.empty()) painter.drawLines(curve.Lines.data(), static_cast<int>(curve.Lines.size()));
+      continue;
+    }
+    const auto mark = static_cast<std::uint8_t>(j + 1);
+    for (const QRect& r : curve.Spans) raster_.Fill(r, mark);
     colours[mark] = FromColorRef(s->Colour).rgba();
-    for (const QLine& l : lines) raster_.Line(l, mark);
+    for (const QLine& l : curve.Lines) raster_.Line(l, mark);
   }
   if (direct != nullptr) raster_.Paint(*direct, colours);
-  if (busy) global_.Summaries.StoreChanged();
+  if (w.Busy) global_.Summaries.StoreChanged();
   painter.restore();
 }
 

@@ -6,15 +6,24 @@
 // when a paint covers all of it, else by Compose into an image copied in one block.
 #include <QColor>
 #include <QImage>
+#include <QLine>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/windows/Wnd.h"
 #include "quillet/CurveColumns.h"
 #include "quillet/CurveRaster.h"
+#include "quillet/CurveRows.h"
+#include "quillet/CurveWorkers.h"
+#include "quillet/SampleSummary.h"
+#include "quillet/ValueLabels.h"
 #include "tessaro/Records.h"
 
 namespace quillet {
@@ -184,6 +193,11 @@ class CQuilletView : public platform::CWnd {
   // The plot area the mouse handlers use: hot rectangle 30 scaled corner by corner.
   static QRect MousePlotArea(QSize client);
   void DrawCurves(QPainter& painter, const QRect& plot, const tessaro::Experiment& e);
+  // The curves' columns, spans and segments for `plot` begun on the helper threads, and
+  // taken in: the GUI thread does what is left and waits for the rest.
+  void StartCurves(const QRect& plot, const tessaro::Experiment& e);
+  void FinishCurves();
+  void ShapeCurve(int j);
   struct SensorView;
   SensorView SensorAt(int k) const;
   // The experiment's published count, bounded by the arrays' length.
@@ -199,6 +213,34 @@ class CQuilletView : public platform::CWnd {
   QSize composedSize_;
   CurveRaster raster_;
   std::array<CurveColumns, tessaro::kExperimentArrayCount> columns_;
+  ValueLabels valueLabels_;
+  // A paint's curves: what the GUI thread read for each, and its spans and segments, kept
+  // from paint to paint for their memory.
+  struct Curve {
+    const tessaro::ExperimentSensor* Sensor = nullptr;
+    const tessaro::SampleRecord* Samples = nullptr;
+    std::int64_t First = 0, End = 0;  // End: the last segment's first sample
+    CurveRows Rows{0.0f, 0.0f, QRect()};
+    SampleSummary* Summary = nullptr;
+    CurveColumns* Columns = nullptr;
+    std::vector<QRect> Spans;
+    std::vector<QLine> Lines;
+  };
+  struct CurveWork {
+    bool Started = false;
+    const tessaro::Experiment* Experiment = nullptr;
+    QRect Plot;
+    std::int64_t Start = 0, Count = 0;
+    CurveDrawing Drawing = CurveDrawing::kEnvelope;
+    bool Busy = false;
+    double Left = 0, Step = 0;
+    int Sensors = 0;
+    std::vector<Curve> Curves;
+  };
+  CurveWork work_;
+  std::function<void(int)> shapeCurve_ = [this](int j) { ShapeCurve(j); };
+  // Started at the first paint of two curves or more.
+  std::unique_ptr<CurveWorkers> workers_;
   int shownCursor_ = -1;
 };
 
