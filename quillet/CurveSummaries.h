@@ -11,8 +11,10 @@
 // change of the store that keeps the records but not their samples (a load, a clear, an
 // experiment deleted and another added) must call StoreChanged.
 //
-// Threads: the summaries are the GUI thread's. The worker appends samples meanwhile; the
-// view reads only those below the counts it reads (values first, counts after).
+// Threads: the summaries are the GUI thread's, each lent during a paint to the one view
+// helper that works on its curve, which has ended before the curves are drawn. The worker
+// appends samples meanwhile; the view reads only those below the counts it reads (values
+// first, counts after).
 #include <array>
 #include <atomic>
 
