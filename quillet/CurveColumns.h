@@ -28,6 +28,8 @@ class CurveColumns {
   const std::vector<Column>& Update(std::int64_t start, double left, double step, std::int64_t first,
                                     std::int64_t last, const tessaro::SampleRecord* samples,
                                     SampleSummary* summary);
+  // Room for `columns` columns, so that Update takes no memory for as many.
+  void Reserve(std::size_t columns) { columns_.reserve(columns); }
 
  private:
   std::int64_t start_ = 0, first_ = 0, last_ = -1;

@@ -505,6 +505,12 @@ void CQuilletView::StartCurves(const QRect& plot, const tessaro::Experiment& e) 
     // extend as far as they use its blocks: a window of short runs needs none.
     c.Summary = global_.Summaries.For(e, j, 0);
     c.Columns = static_cast<std::size_t>(j) < columns_.size() ? &columns_[static_cast<std::size_t>(j)] : nullptr;
+    // Room here for every column and its span and crossing (a NaN may split a span): the
+    // helpers then take no memory of their own, which would stay in heaps of their own.
+    const auto room = static_cast<std::size_t>(std::min<std::int64_t>(plot.width() + 1, c.End - c.First + 2));
+    c.Spans.reserve(room);
+    c.Lines.reserve(room);
+    if (c.Columns != nullptr) c.Columns->Reserve(room);
   }
   w.Started = true;
   if (Curves != CurveDrawing::kEnvelope) return;
