@@ -26,16 +26,9 @@ void WidenRange(tessaro::ExperimentSensor& sensor, float v, bool firstBatch) {
     StoreRelaxed(sensor.RangeMax, v);
     return;
   }
-  const float t = v / 10.0f;
-  const float low = LoadRelaxed(sensor.RangeMin);
-  const float high = LoadRelaxed(sensor.RangeMax);
-  if (v < 0) {
-    if (low > v) StoreRelaxed(sensor.RangeMin, v + t);
-    if (high < v) StoreRelaxed(sensor.RangeMax, v - t);
-  } else {
-    if (low > v) StoreRelaxed(sensor.RangeMin, v - t);
-    if (high < v) StoreRelaxed(sensor.RangeMax, v + t);
-  }
+  // Most values lie inside the range: the tenth is worked out only for one that does not.
+  if (LoadRelaxed(sensor.RangeMin) > v) StoreRelaxed(sensor.RangeMin, v < 0 ? v + v / 10.0f : v - v / 10.0f);
+  if (LoadRelaxed(sensor.RangeMax) < v) StoreRelaxed(sensor.RangeMax, v < 0 ? v - v / 10.0f : v + v / 10.0f);
 }
 }  // namespace
 
@@ -223,11 +216,19 @@ void CMyGlobalProc::CopySamples(int experiment, int sensor, int first, int count
       static_cast<std::size_t>(sensor) < e->Sensors.size() ? e->Sensors[sensor] : nullptr;
   const bool autoRange = info != nullptr && info->AutoRange != 0;
   const bool firstBatch = LoadRelaxed(e->DataCount) == 0;
-  for (std::int64_t i = from; i < to; ++i) {
-    const float v = source[i].Value;
-    target[i].Value = v;
-    if (autoRange) WidenRange(*info, v, firstBatch);
+  for (std::int64_t i = from; i < to; ++i) target[i].Value = source[i].Value;
+  if (!autoRange) return;
+  // The range after the copy, from the values it left in the cache (nobody reads them
+  // before the counts). Most batches lie inside the range and change nothing: they are
+  // found so in one pass without a branch, and only the others widen it value by value.
+  if (!firstBatch) {
+    const float low = LoadRelaxed(info->RangeMin);
+    const float high = LoadRelaxed(info->RangeMax);
+    bool outside = false;
+    for (std::int64_t i = from; i < to; ++i) outside |= (low > target[i].Value) | (high < target[i].Value);
+    if (!outside) return;
   }
+  for (std::int64_t i = from; i < to; ++i) WidenRange(*info, target[i].Value, firstBatch);
 }
 
 void CMyGlobalProc::ClearLiveCounts(tessaro::LiveData& live) {

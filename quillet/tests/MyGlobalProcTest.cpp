@@ -130,7 +130,7 @@ TEST_F(WorkerTest, SuccessivePassesCopyOnlyTheNewSamples) {
 TEST_F(WorkerTest, AutoRangeFollowsTheValues) {
   tessaro::Experiment& e = Running(100, 1);
   e.Sensors[0]->AutoRange = 1;
-  const float values[] = {2, 5, 3, 10, -4, 0};
+  const float values[] = {2, 5, 3, 10, -4, 0, 1, 2, 3, 20, 5, 6};
   auto feed = [&](int count) {
     store_.Feed(1, count, [&](int, int i) { return values[i]; });
     worker_.Pass();
@@ -146,6 +146,14 @@ TEST_F(WorkerTest, AutoRangeFollowsTheValues) {
   e.Sensors[0]->RangeMin = 1.0f;
   feed(6);
   EXPECT_EQ(e.Sensors[0]->RangeMin, 0.0f);
+  // Several values inside the range and the last beyond it.
+  feed(10);
+  EXPECT_EQ(e.Sensors[0]->RangeMin, 0.0f);
+  EXPECT_EQ(e.Sensors[0]->RangeMax, 22.0f);
+  // A batch wholly inside leaves it.
+  feed(12);
+  EXPECT_EQ(e.Sensors[0]->RangeMin, 0.0f);
+  EXPECT_EQ(e.Sensors[0]->RangeMax, 22.0f);
 }
 
 // Compare runs: run r of stop count s lies in records r*s .. (r+1)*s-1 of both arrays;
