@@ -151,7 +151,11 @@ class EndToEndTest : public LoggerFixture {
 };
 
 TEST_F(EndToEndTest, EmulatedSamplesReachTheCurrentExperimentAndTheView) {
-  Connect(SampleValue);
+  // A run of a few seconds, so that the frame's 200 ms timer ticks during it however
+  // loaded the machine: the device manager's code 3 for the run's end replaces a code 1
+  // not yet taken, and a run that ended between two ticks would refresh nothing.
+  constexpr int kLongStop = 1000;
+  Connect(SampleValue, kLongStop);
   CMainFrame& frame = Start();
   ASSERT_EQ(B().DeviceManagerState, 1);
   tessaro::Experiment& e = *B().ExperimentStore->Experiments[0];
@@ -161,19 +165,18 @@ TEST_F(EndToEndTest, EmulatedSamplesReachTheCurrentExperimentAndTheView) {
   platform::StoreRelease(B().RunState, 1);
   platform::StoreRelease(B().LiveData->Running, 1);
   MyStartAllDevice(1);
-  ASSERT_TRUE(WaitFor([&] { return platform::LoadAcquire(e.DataCount) == kStop; }, 30s));
+  ASSERT_TRUE(WaitFor([&] { return platform::LoadAcquire(e.DataCount) == kLongStop; }, 30s));
   EXPECT_EQ(platform::LoadAcquire(B().RunState), 0) << "the worker ended the run at the stop count";
   for (int s = 0; s < 2; ++s) {
-    EXPECT_EQ(platform::LoadAcquire(e.Sensors[s]->DataCount), kStop);
-    for (int i = 0; i < kStop; ++i) {
+    EXPECT_EQ(platform::LoadAcquire(e.Sensors[s]->DataCount), kLongStop);
+    for (int i = 0; i < kLongStop; ++i) {
       ASSERT_EQ(e.SampleArrays[s][i].Value, static_cast<float>(SampleValue(s, i))) << "sensor " << s << " sample " << i;
     }
   }
-  // The frame's timer takes the worker's code 1 and refreshes the view with the run's
-  // interval. The device manager's code 3 for the run's end may be taken after it, so the
-  // last code taken is not waited for.
+  // The frame's timer took the worker's code 1 and refreshed the view with the run's
+  // interval and stop count. Code 3 may have been taken after it.
   ASSERT_TRUE(WaitFor([&] { return frame.View()->ViewInterval == 500; }, 10s));
-  EXPECT_EQ(frame.View()->WindowCount, kStop);
+  EXPECT_EQ(frame.View()->WindowCount, kLongStop);
   // The view shows the two sensors' labels.
   frame.View()->Compose(QSize(799, 599));
   EXPECT_EQ(frame.View()->ButtonState[11], 1);
