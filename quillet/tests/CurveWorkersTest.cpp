@@ -1,5 +1,7 @@
 // The helper threads that share out a paint's curves: every task run once, and all of them
 // ended when Run returns, batch after batch, with any number of helpers.
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -103,11 +105,26 @@ TEST(CurveWorkersTest, StartedTasksRunWhileTheCallerWorksOnAndHaveEndedAfterFini
   }
 }
 
-TEST(CurveWorkersTest, HelpersAreOneLessThanTheProcessorsAtMostTheLimit) {
+TEST(CurveWorkersTest, NoHelpersOnOneProcessorAndAtMostTheLimitOnMore) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+  const int processors = CPU_COUNT(&all);
   const int helpers = CurveWorkers::HelpersFor(3);
-  EXPECT_GE(helpers, 0);
   EXPECT_LE(helpers, 3);
+  EXPECT_EQ(helpers > 0, processors > 1);
   EXPECT_EQ(CurveWorkers::HelpersFor(0), 0);
+  // Held to one processor, the paint has no helper to wait for.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  EXPECT_EQ(CurveWorkers::HelpersFor(3), 0);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
 }
 
 }  // namespace
