@@ -531,6 +531,9 @@ void CQuilletView::FinishCurves() {
   if (!work_.Started) return;
   if (work_.Drawing == CurveDrawing::kEnvelope && workers_ != nullptr) workers_->Finish();
   work_.Started = false;
+  // Summaries made from a store being rebuilt are made again at the next paint, however
+  // this one ended.
+  if (work_.Busy) global_.Summaries.StoreChanged();
 }
 
 void CQuilletView::ShapeCurve(int j) {
@@ -654,7 +657,6 @@ void CQuilletView::DrawCurves(QPainter& painter, const QRect& plot, const tessar
     for (const QLine& l : curve.Lines) raster_.Line(l, mark);
   }
   if (direct != nullptr) raster_.Paint(*direct, colours);
-  if (w.Busy) global_.Summaries.StoreChanged();
   painter.restore();
 }
 
